@@ -1,6 +1,7 @@
 #include "charts/chartfeed.h"
 
 #include "charts/chartgeometry.h"
+#include "charts/panetexts.h"
 
 #include "common/msgbox.h"
 #include "common/tradingday.h"
@@ -10,6 +11,7 @@
 #include "state/quotetables.h"
 #include "market/scheduler.h"
 #include "platform/plaintip.h"
+#include "platform/screen.h"
 #include "platform/surface.h"
 #include "platform/vberror.h"
 #include "platform/vbtext.h"
@@ -31,7 +33,7 @@ namespace charts {
 namespace {
 
 const QString kSong = QStringLiteral("宋体");
-constexpr double kTextGap = 30; // between a text moved down and the one it would have covered
+constexpr platform::OleColor kWhite = 0xFFFFFF;
 
 bool validProd(int16_t i) { return i >= 0 && i < kMaxProducts; }
 
@@ -55,11 +57,23 @@ QString maxMinLegend(const FeedPlan& plan) {
            + platform::singleText(plan.min);
 }
 
-XieText title(const QString& text) { return {220, 0, 255, 12, text, true, 1}; }
+// A pane too narrow for the whole title names the instrument alone.
+XieText title(int16_t i, const QString& range) {
+    return {220, 0, 255, 12, ProdName[i] + range, true, 1, {ProdName[i]}};
+}
 
-QString priceLine(int16_t i) {
-    return QStringLiteral("当前：") + platform::singleText(ProdPrice[i][0]) + QStringLiteral(" 涨幅：")
-           + platform::formatFixed(ProdPrev[i], 2);
+// An information line at alignment 2; `shorter` for a pane too narrow for it.
+XieText infoLine(int32_t top, const QString& text, const QStringList& shorter) {
+    return {top, 200, 0, 9, text, false, 2, shorter};
+}
+
+QString pricePart(int16_t i) {
+    return QStringLiteral("当前：") + platform::singleText(ProdPrice[i][0]);
+}
+
+XieText priceLine(int32_t top, int16_t i) {
+    return infoLine(top, pricePart(i) + QStringLiteral(" 涨幅：") + platform::formatFixed(ProdPrev[i], 2),
+                    {pricePart(i)});
 }
 
 QString quoteDateChinese() {
@@ -70,10 +84,10 @@ QString quoteDateChinese() {
 // Information lines of the N-day and long-range charts.
 void dayInfoLines(FeedPlan& plan, int16_t i, const FeedContext& c) {
     if (!c.pane3On && c.coleWidthTwips > 9000) {
-        plan.texts.push_back({600, 200, 0, 9, QStringLiteral("北京时间 ") + quoteDateChinese(), false, 2});
-        plan.texts.push_back({300, 200, 0, 9, priceLine(i), false, 2});
+        plan.texts.push_back(infoLine(600, QStringLiteral("北京时间 ") + quoteDateChinese(), {}));
+        plan.texts.push_back(priceLine(300, i));
     } else if (c.pane3On && c.coleWidthTwips > 12000) {
-        plan.texts.push_back({600, 200, 0, 9, priceLine(i), false, 2});
+        plan.texts.push_back(priceLine(600, i));
     }
 }
 
@@ -175,10 +189,11 @@ std::optional<FeedPlan> buildRefreshmin(int16_t i, const FeedContext& c) {
     plan.lineFs = 0;
     plan.dwtype = 2;
     plan.lineLegend = maxMinLegend(plan);
-    plan.texts.push_back(title(ProdName[i] + QStringLiteral(" 即时行情走势图")));
+    plan.texts.push_back(title(i, QStringLiteral(" 即时行情走势图")));
     const QDateTime d = ToDate(QuoteDate);
     const QString date = d.isValid() ? d.toString(QStringLiteral("yyyy-M-d")) : QuoteDate;
-    plan.texts.push_back({600, 200, 0, 9, QStringLiteral("北京时间 ") + date + QLatin1Char(' ') + QuoteTime, false, 2});
+    plan.texts.push_back(infoLine(600, QStringLiteral("北京时间 ") + date + QLatin1Char(' ') + QuoteTime,
+                                  {QStringLiteral("北京时间 ") + QuoteTime, QuoteTime}));
     return plan;
 }
 
@@ -216,17 +231,17 @@ std::optional<FeedPlan> buildRefreshGraph(int16_t i, const FeedContext& c) {
     plan.colors = {kFeedGreen, kFeedRed, kFeedBlue};
     plan.lineFs = c.boldChart ? 2 : 1;
     plan.dwtype = 1;
-    plan.texts.push_back(title(ProdName[i] + QStringLiteral(" 72小时行情走势图")));
+    plan.texts.push_back(title(i, QStringLiteral(" 72小时行情走势图")));
     plan.dayAxis = true;
     if (c.coleWidthTwips > 8000) {
         if (!c.pane3On) {
             const QDateTime t = ToDate(QuoteDate + QLatin1Char(' ') + QuoteTime);
             const QString time = t.isValid() ? t.time().toString(QStringLiteral("hh点mm分ss秒")) : QuoteTime;
-            plan.texts.push_back({600, 200, 0, 9, QStringLiteral("北京时间 ") + quoteDateChinese() + QLatin1Char(' ') + time,
-                                  false, 2});
-            plan.texts.push_back({300, 200, 0, 9, priceLine(i), false, 2});
+            plan.texts.push_back(infoLine(600, QStringLiteral("北京时间 ") + quoteDateChinese() + QLatin1Char(' ') + time,
+                                          {QStringLiteral("北京时间 ") + time, time}));
+            plan.texts.push_back(priceLine(300, i));
         } else {
-            plan.texts.push_back({600, 200, 0, 9, priceLine(i), false, 2});
+            plan.texts.push_back(priceLine(600, i));
         }
     }
     if (!c.pane2On) {
@@ -282,7 +297,7 @@ std::optional<FeedPlan> buildRefreshTheDay(int16_t days, int16_t i, const FeedCo
     plan.lineFs = c.boldChart ? 2 : 1;
     plan.dwtype = 2;
     plan.lineLegend = maxMinLegend(plan);
-    plan.texts.push_back(title(ProdName[i] + QLatin1Char(' ') + QString::number(days) + QStringLiteral("天价格走势图")));
+    plan.texts.push_back(title(i, QLatin1Char(' ') + QString::number(days) + QStringLiteral("天价格走势图")));
     dayInfoLines(plan, i, c);
     return plan;
 }
@@ -325,7 +340,7 @@ std::optional<FeedPlan> buildRefreshMonth(int16_t& Todays, int16_t i, const Feed
     plan.dwtype = 2;
     plan.dates = dateText;
     plan.lineLegend = maxMinLegend(plan);
-    plan.texts.push_back(title(ProdName[i] + QLatin1Char(' ') + QString::number(Todays) + QStringLiteral("天价格走势图")));
+    plan.texts.push_back(title(i, QLatin1Char(' ') + QString::number(Todays) + QStringLiteral("天价格走势图")));
     dayInfoLines(plan, i, c);
     return plan;
 }
@@ -359,11 +374,12 @@ std::optional<FeedPlan> buildTwinChart(int16_t p, bool threeDay, const FeedConte
         plan.lines = {d0};
         plan.colors = {kFeedGreen};
     }
-    plan.texts.push_back({70, 0, 255, 9, ProdName[p], true, 1});
-    plan.texts.push_back({405, 300, 0, 9,
-                          QStringLiteral("　当前：") + platform::singleText(ProdPrice[p][0]) + QStringLiteral("  ")
-                              + FormatChange(ProdPrev[p], false),
-                          false, 0});
+    plan.texts.push_back({70, 0, 255, 9, ProdName[p], true, 1, {}});
+    // Where the value labels leave too little room, the read-out closes its gaps.
+    const QString price = platform::singleText(ProdPrice[p][0]);
+    const QString change = FormatChange(ProdPrev[p], false);
+    plan.texts.push_back({405, 300, 0, 9, QStringLiteral("　当前：") + price + QStringLiteral("  ") + change, false, 0,
+                          {QStringLiteral("当前：") + price + QLatin1Char(' ') + change}});
     return plan;
 }
 
@@ -394,54 +410,45 @@ void applyFeedPlan(Chart& chart, const FeedPlan& plan) {
     } else {
         chart.DrawNumLine(plan.lines.value(0), plan.colors.value(0), plan.captions, plan.lineFs, kind);
     }
-    if (!plan.lineLegend.isEmpty())
-        chart.LineLegend(plan.lineLegend, kFeedRed, 600, 700);
-    if (!plan.legendTexts.isEmpty())
-        chart.DrawLegend(plan.legendTexts, plan.legendColors, 600, 700);
-    // A narrow chart has no room for the title, the information lines, the legend and the value
-    // labels side by side: a text that would be printed over one printed before it goes below.
+    const PaneRoom room{chart.width() * double(TwipsX), chart.height() * double(TwipsY), chart.margins()};
+    platform::Surface& s = chart.surface();
+    const TextMeasure legendWidth = [&s](const QString& t) { return s.TextWidth(t); };
+    const double legendLine = s.TextHeight(QStringLiteral("I"));
     std::vector<TwipRect> taken = chart.LevelLabelBoxes();
-    if (!plan.lineLegend.isEmpty() || !plan.legendTexts.isEmpty())
+    const auto takeLegend = [&] {
         taken.push_back({static_cast<double>(chart.LegendX()), static_cast<double>(chart.LegendY()),
                          static_cast<double>(chart.LegendRight()), chart.LegendBottom()});
-    const double W = chart.width() * 15.0;
-    const double H = chart.height() * 15.0;
-    for (XieText t : plan.texts) {
+    };
+    if (!plan.lineLegend.isEmpty()) {
+        if (const auto shown = fitLineLegend(plan.lineLegend, 700, 600, room, legendWidth, legendLine)) {
+            chart.LineLegend(*shown, kFeedRed, 600, 700);
+            takeLegend();
+        }
+    }
+    if (!plan.legendTexts.isEmpty()) {
+        const qsizetype n = fitStackedLegend(plan.legendTexts, 700, 600, room, legendWidth, legendLine);
+        if (n > 0) {
+            chart.DrawLegend(plan.legendTexts.first(n), plan.legendColors.first(std::min(n, plan.legendColors.size())),
+                             600, 700);
+            takeLegend();
+        }
+    }
+    for (const XieText& t : plan.texts) {
         const QFont drawn = platform::surfaceFont(kSong, t.size, t.bold);
-        const double width = platform::textWidthTwips(drawn, t.text);
         // Xie places by the regular weight's width.
-        const double placing =
-            platform::textWidthTwips(platform::surfaceFont(kSong, t.size, false), t.text);
-        double left = t.x;
-        double top = t.y;
-        if (t.align == 1) {
-            left = W / 2 - placing / 2;
-            top = t.x;
-        } else if (t.align == 2) {
-            left = W - placing - t.y;
-            top = t.x;
-        } else if (t.align == 3) {
-            left = W - t.x - placing;
-            top = H - t.y;
-        }
-        // Leading blanks print nothing and may stand over what is printed there.
-        qsizetype ink = 0;
-        while (ink < t.text.size() && t.text[ink].isSpace())
-            ++ink;
-        const double blank = platform::textWidthTwips(drawn, t.text.left(ink));
-        const TwipRect box{left + blank, top, left + width, top + platform::lineHeightTwips(drawn)};
-        const double clear = std::ceil(topClearOf(box, taken, kTextGap));
-        if (clear != top && std::isfinite(clear) && std::abs(clear) < 1e9) {
-            const auto moved = static_cast<int32_t>(clear);
-            if (t.align == 0)
-                t.y = moved;
-            else if (t.align == 3)
-                t.y = static_cast<int32_t>(H) - moved;
-            else
-                t.x = moved;
-        }
-        taken.push_back({box.x1, clear, box.x2, clear + (box.y2 - box.y1)});
-        chart.Xie(t.x, t.y, t.color, kSong, t.size, t.text, t.bold, t.align);
+        const QFont placing = platform::surfaceFont(kSong, t.size, false);
+        const PaneText text{QStringList{t.text} + t.shorter, t.align, t.x, t.y,
+                            {[&drawn](const QString& x) { return platform::textWidthTwips(drawn, x); },
+                             [&placing](const QString& x) { return platform::textWidthTwips(placing, x); },
+                             platform::lineHeightTwips(drawn)}};
+        const auto place = fitPaneText(text, room, taken);
+        if (!place)
+            continue;
+        // Over the plot the text stands on white, so that no grid or price line runs through it.
+        if (place->inPlot)
+            s.FilledBox(place->ink.x1 - TwipsX, place->ink.y1, place->ink.x2 + TwipsX, place->ink.y2, kWhite);
+        taken.push_back(place->ink);
+        chart.Xie(place->x, place->y, t.color, kSong, t.size, text.forms[place->form], t.bold, t.align);
     }
 }
 

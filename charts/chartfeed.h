@@ -50,6 +50,8 @@ struct XieText {
     QString text;
     bool bold = false;
     float align = 0;
+    // Shorter forms of the text, longest first, for a pane too small for it.
+    QStringList shorter;
     bool operator==(const XieText&) const = default;
 };
 
@@ -73,6 +75,7 @@ struct FeedPlan {
     int16_t lineFs = 0;
     int16_t dwtype = 0;
     std::optional<QString> dates; // the date list of the long-range chart
+    // A pane too small for a legend shows its leading items (high before low, today first).
     QString lineLegend;           // LineLegend in red at 600, 700; empty: none
     QStringList legendTexts;      // DrawLegend at 600, 700; empty: none
     QList<platform::OleColor> legendColors;
@@ -109,6 +112,7 @@ struct FeedContext {
 // The candlestick caption "open,high,low,price,change,-" of instrument i.
 [[nodiscard]] QString klineCaption(int16_t i);
 
+// Draws the plan; each legend, title and information line is fitted into the pane (panetexts.h).
 void applyFeedPlan(Chart& chart, const FeedPlan& plan);
 
 // The entries of the range box; the index is ChartRange.

@@ -27,6 +27,20 @@ FramePlan placeFrame(const FrameInput& in) {
     return p;
 }
 
+TwinPlan placeTwinCharts(int columnWidth, int roomBelowTop, int designHeight) {
+    TwinPlan p;
+    p.frameHeight = std::max(0, std::min(designHeight, roomBelowTop));
+    const int room = p.frameHeight - kTwinHeadHeight;
+    if (room >= 2 * kTwinChartMinHeight) {
+        const int chartHeight = room / 2;
+        p.yyChart = QRect(0, kTwinHeadHeight, columnWidth, chartHeight);
+        p.mzChart = QRect(0, kTwinHeadHeight + chartHeight, columnWidth, chartHeight);
+    } else if (room >= kTwinChartMinHeight) {
+        p.yyChart = QRect(0, kTwinHeadHeight, columnWidth, room);
+    }
+    return p;
+}
+
 int intradayPaneCount(bool twoTicked, bool threeTicked, bool fourTicked) {
     if (fourTicked)
         return 4;

@@ -74,6 +74,21 @@ struct FramePlan {
 };
 [[nodiscard]] FramePlan placeFrame(const FrameInput& in);
 
+// The right column's upper block (Frame1, "重点关注市场") in pixels: its two selectors in a head row,
+// then the twin charts one under the other. The block keeps its design height while the column
+// has room below its top and shrinks with the column in a smaller window. A twin chart is shown
+// whole or not at all: one lower than kTwinChartMinHeight (title, read-out, a plot with its top
+// and bottom labels, the hour axis) is hidden, the second before the first, which then takes
+// the room of both.
+inline constexpr int kTwinHeadHeight = 46;
+inline constexpr int kTwinChartMinHeight = 110;
+struct TwinPlan {
+    int frameHeight = 0;
+    QRect yyChart; // empty: hidden
+    QRect mzChart;
+};
+[[nodiscard]] TwinPlan placeTwinCharts(int columnWidth, int roomBelowTop, int designHeight);
+
 // Number of intraday panes from the three pane boxes: the four-pane box wins.
 [[nodiscard]] int intradayPaneCount(bool twoTicked, bool threeTicked, bool fourTicked);
 

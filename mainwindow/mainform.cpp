@@ -928,12 +928,17 @@ void MainForm::Me_Resize(bool NoUpdateImg) {
     place(MainBar, p.mainBar);
     place(FR, p.fr);
     Nextupti->setGeometry(4, Frame10->geometry().bottom() + 2, FR->width() - 8, 20);
-    Frame1->setGeometry(0, static_cast<int>(in.frame1Top / TwipsY), FR->width(), static_cast<int>(in.frame1Height / TwipsY));
+    const int frame1Top = static_cast<int>(in.frame1Top / TwipsY);
+    const TwinPlan twins =
+        placeTwinCharts(FR->width(), FR->height() - frame1Top, static_cast<int>(in.frame1Height / TwipsY));
+    Frame1->setGeometry(0, frame1Top, FR->width(), twins.frameHeight);
     Combos[4]->setGeometry(4, 20, FR->width() / 2 - 6, 22);
     Combos[5]->setGeometry(FR->width() / 2 + 2, 20, FR->width() / 2 - 6, 22);
-    const int chartHeight = (Frame1->height() - 46) / 2;
-    YYChart->setGeometry(0, 46, FR->width(), chartHeight);
-    MZChart->setGeometry(0, 46 + chartHeight, FR->width(), chartHeight);
+    for (auto [chart, rect] : {std::pair{YYChart, twins.yyChart}, std::pair{MZChart, twins.mzChart}}) {
+        if (!rect.isEmpty())
+            chart->setGeometry(rect);
+        chart->setVisible(!rect.isEmpty());
+    }
     YYDO->setGeometry(pixels(p.yydo.left, p.yydo.top, p.yydo.width, p.yydo.height));
     Frames0->setGeometry(0, Frames0->y(), YYDO->width(), std::max(Frames0->height(), YYDO->height()));
 

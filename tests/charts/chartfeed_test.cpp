@@ -186,7 +186,8 @@ TEST_F(FeedBuilders, RefreshGraphInformationAndLegendByPanes) {
         EXPECT_EQ(plan->pCols, c.pCols);
         EXPECT_EQ(plan->legendTexts.isEmpty(), !c.legend);
         if (c.pane3 && c.cole > 8000) {
-            EXPECT_EQ(plan->texts.back(), (XieText{600, 200, 0, 9, QStringLiteral("当前：1234.5 涨幅：14.26"), false, 2}));
+            EXPECT_EQ(plan->texts.back(), (XieText{600, 200, 0, 9, QStringLiteral("当前：1234.5 涨幅：14.26"), false, 2,
+                                                {QStringLiteral("当前：1234.5")}}));
         }
     }
 }
@@ -377,8 +378,9 @@ TEST_F(FeedBuilders, TwinChartTitleAndReadout) {
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->lines[0].section(',', 0, 0), QStringLiteral("1234.5"));
     ASSERT_EQ(plan->texts.size(), 2u);
-    EXPECT_EQ(plan->texts[0], (XieText{70, 0, 255, 9, QStringLiteral("伦敦金"), true, 1}));
-    EXPECT_EQ(plan->texts[1], (XieText{405, 300, 0, 9, QStringLiteral("　当前：1234.5  +14.26"), false, 0}));
+    EXPECT_EQ(plan->texts[0], (XieText{70, 0, 255, 9, QStringLiteral("伦敦金"), true, 1, {}}));
+    EXPECT_EQ(plan->texts[1], (XieText{405, 300, 0, 9, QStringLiteral("　当前：1234.5  +14.26"), false, 0,
+                                         {QStringLiteral("当前：1234.5 +14.26")}}));
     EXPECT_FALSE(buildTwinChart(4, false, ctx));
 }
 

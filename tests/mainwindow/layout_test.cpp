@@ -253,3 +253,41 @@ TEST(NormalPlacement, TheDesignSizeWithinTheWorkAreaWithRoomForTheFrame) {
         }
     }
 }
+
+// The twin charts' block shrinks with the right column: both charts while each has its least
+// height, then the first alone in the room of both, then neither; nothing reaches below the room.
+TEST(MainLayout, TwinChartsShowWholeOrNotAtAll) {
+    struct Case {
+        const char* what;
+        int room;       // pixels from the block's top to the column's bottom
+        int frame;      // the block's height
+        int yyHeight;   // 0: hidden
+        int mzHeight;
+    };
+    const Case cases[] = {
+        {"room for the design", 600, 300, 127, 127},
+        {"exactly the design", 300, 300, 127, 127},
+        {"two least charts", 46 + 220, 266, 110, 110},
+        {"one short of two", 46 + 219, 265, 219, 0},
+        {"one least chart", 46 + 110, 156, 110, 0},
+        {"too little for one", 46 + 109, 155, 0, 0},
+        {"no room", 0, 0, 0, 0},
+        {"a column shorter than its top", -40, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TwinPlan p = placeTwinCharts(240, c.room, 300);
+        EXPECT_EQ(p.frameHeight, c.frame);
+        EXPECT_EQ(p.yyChart.height(), c.yyHeight);
+        EXPECT_EQ(p.mzChart.height(), c.mzHeight);
+        for (const QRect& r : {p.yyChart, p.mzChart}) {
+            if (r.isEmpty()) continue;
+            EXPECT_EQ(r.width(), 240);
+            EXPECT_GE(r.top(), kTwinHeadHeight);
+            EXPECT_LE(r.bottom() + 1, p.frameHeight) << "a chart cut by its block";
+        }
+        if (!p.mzChart.isEmpty()) {
+            EXPECT_EQ(p.mzChart.top(), p.yyChart.bottom() + 1);
+        }
+    }
+}

@@ -1,0 +1,134 @@
+#include "charts/panetexts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace charts {
+
+namespace {
+
+// The legend box reaches 300 twips right of the widest entry, and 50 above and 40 below its lines.
+constexpr double kLegendTextInset = 300;
+constexpr double kLegendTop = 50;
+constexpr double kLegendBottom = 40;
+
+bool touches(const TwipRect& a, const TwipRect& b) {
+    return a.x1 < b.x2 + kTextGapAcross && b.x1 - kTextGapAcross < a.x2
+           && a.y1 < b.y2 + kTextGapDown && b.y1 - kTextGapDown < a.y2;
+}
+
+// The box a legend needs lies inside the plot, a pixel clear of the frame.
+bool legendFits(double x, double y, double widest, double lines, double lineHeight,
+                const PaneRoom& room) {
+    const double right = x + std::rint(widest) + kLegendTextInset;
+    const double bottom = y + kLegendTop + lines * lineHeight + kLegendBottom;
+    return x > room.margins.Left && y > room.margins.Top
+           && right <= room.plotRight() - kTextGapDown && bottom <= room.plotBottom() - kTextGapDown;
+}
+
+struct Candidate {
+    double left = 0; // where Xie starts the text, blanks included
+    double top = 0;
+    double blank = 0;
+    double width = 0;
+    [[nodiscard]] TwipRect ink(double lineHeight) const {
+        return {left + blank, top, left + width, top + lineHeight};
+    }
+};
+
+qsizetype leadingBlanks(const QString& text) {
+    qsizetype n = 0;
+    while (n < text.size() && text[n].isSpace())
+        ++n;
+    return n;
+}
+
+} // namespace
+
+std::optional<TextPlace> fitPaneText(const PaneText& text, const PaneRoom& room,
+                                     const std::vector<TwipRect>& taken) {
+    const double lh = text.font.lineHeight;
+    for (qsizetype f = 0; f < text.forms.size(); ++f) {
+        const QString& form = text.forms[f];
+        const double placing = text.font.placing(form);
+        Candidate c;
+        c.width = text.font.width(form);
+        c.blank = text.font.width(form.left(leadingBlanks(form)));
+        if (text.align == 0) {
+            c.left = text.x;
+            c.top = text.y;
+        } else if (text.align == 1) {
+            c.left = room.W / 2 - placing / 2;
+            c.top = text.x;
+        } else if (text.align == 2) {
+            c.left = room.W - placing - text.y;
+            c.top = text.x;
+        } else if (text.align == 3) {
+            c.left = room.W - text.x - placing;
+            c.top = room.H - text.y;
+        } else {
+            // Printed where the last print ended, which only the surface knows.
+            return TextPlace{f, text.x, text.y, c.ink(lh), false};
+        }
+        const bool above = c.top < room.margins.Top;
+        const double lowest = above ? room.margins.Top - kTextGapDown
+                                    : room.plotBottom() - kTextGapDown;
+        const double leftmost = above ? 0 : room.margins.Left + kTextGapDown;
+        const double rightmost = above ? room.W : room.plotRight() - kTextGapDown;
+        if (c.top + lh > lowest) {
+            if (!above) continue;
+            c.top = std::floor(lowest - lh);
+            if (c.top < 0) continue;
+        }
+        // A text at a point steps right past each text it would cover.
+        for (size_t pass = 0; text.align == 0 && pass <= taken.size(); ++pass) {
+            const TwipRect ink = c.ink(lh);
+            double past = ink.x1;
+            for (const TwipRect& r : taken)
+                if (touches(ink, r)) past = std::max(past, r.x2 + kTextGapAcross);
+            if (past == ink.x1) break;
+            c.left = std::ceil(past - c.blank);
+        }
+        const TwipRect ink = c.ink(lh);
+        if (ink.x1 < leftmost || ink.x2 > rightmost) continue;
+        if (std::any_of(taken.begin(), taken.end(), [&ink](const TwipRect& r) { return touches(ink, r); }))
+            continue;
+        TextPlace place{f, text.x, text.y, ink, !above};
+        const auto top = static_cast<int32_t>(c.top);
+        if (text.align == 0) {
+            place.x = static_cast<int32_t>(c.left);
+            place.y = top;
+        } else if (text.align == 3) {
+            place.y = static_cast<int32_t>(room.H) - top;
+        } else {
+            place.x = top;
+        }
+        return place;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> fitLineLegend(const QString& items, int32_t x, int32_t y, const PaneRoom& room,
+                                     const TextMeasure& width, double lineHeight) {
+    const QStringList parts = items.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype n = parts.size(); n > 0; --n) {
+        const QString shown = n == parts.size() ? items : parts.first(n).join(QLatin1Char(' '));
+        if (legendFits(x, y, width(shown), 1, lineHeight, room))
+            return shown;
+    }
+    return std::nullopt;
+}
+
+qsizetype fitStackedLegend(const QStringList& entries, int32_t x, int32_t y, const PaneRoom& room,
+                           const TextMeasure& width, double lineHeight) {
+    for (qsizetype n = entries.size(); n > 0; --n) {
+        double widest = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            widest = std::max(widest, width(entries[i]));
+        if (legendFits(x, y, widest, static_cast<double>(n), lineHeight, room))
+            return n;
+    }
+    return 0;
+}
+
+} // namespace charts
