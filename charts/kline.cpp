@@ -493,6 +493,17 @@ void Kline::fitCrossLabels(double W) {
     Labely.Left = charts::keepInside(W - kKMarginRight, Labely.Width, 0, W);
 }
 
+// A read-out near the plot's top stays under the head row's texts where it would reach them,
+// as the right one does in a narrow chart whose head row runs to the edge.
+void Kline::keepOffHeadRow(ChartLabel& box) const {
+    double bottom = 0;
+    for (const ChartLabel* l : {&Label5, &Label6, &cKai, &cMax, &cMin, &cShou, &cZD, &Label1s[5], &Label1s[6],
+                                &Label1s[7], &Label1s[8], &Label1s[9]})
+        if (l->Visible && l->Left < box.Left + box.Width && l->Left + l->Width > box.Left)
+            bottom = std::max(bottom, l->Top + l->Height);
+    box.Top = std::max(box.Top, bottom);
+}
+
 void Kline::Unkform() { platform::unload<KlineForms>(); }
 
 void Kline::tracking(bool down, int button, double x, double y) {
@@ -500,22 +511,19 @@ void Kline::tracking(bool down, int button, double x, double y) {
         return;
     const double W = m_surface->ScaleWidth();
     const double H = m_surface->ScaleHeight();
-    // The price read-outs stay between the head row and the date strip, off their texts.
-    const double headBottom = kHeadTop + std::max(Label5.Height, cShou.Height);
-    const auto crossTop = [&](double height) {
-        return std::clamp(y - height / 2, headBottom, std::max(headBottom, H - 210 - height));
-    };
     if (y > 250 && y < H - 210) {
         Linex = {630, y, W - 120, y, Linex.Visible};
         Labelx.Caption = priceAtY(m_layout, y);
         Labelx.Left = 0;
-        Labelx.Top = crossTop(Labelx.Height);
+        // Both stay above the date strip, off its month numbers.
+        Labelx.Top = std::min(y - Labelx.Height / 2, H - 210 - Labelx.Height);
         if (!down) {
             Labely.Caption = platform::singleText(static_cast<float>(
                 platform::Round(platform::Val(Labelx.Caption) * NowRmb, 2)));
-            Labely.Top = crossTop(Labely.Height);
+            Labely.Top = std::min(y - Labely.Height / 2, H - 210 - Labely.Height);
         }
         fitCrossLabels(W);
+        keepOffHeadRow(Labely);
     }
     if (x > 630 && x < W - 120) {
         Liney = {x, 280, x, H - 210, Liney.Visible};

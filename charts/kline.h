@@ -168,6 +168,7 @@ private:
     void placeHeadRow();
     // The crosshair's price read-outs in a room their captions fit, the right one inside the chart.
     void fitCrossLabels(double W);
+    void keepOffHeadRow(ChartLabel& box) const;
     void placeAverageRow();
     [[nodiscard]] double labelsRight() const;
     [[nodiscard]] int label1sAt(double x, double y) const;
