@@ -6,6 +6,8 @@
 //   kline_daily.png            the tab as the click on it shows it: daily bars
 //   kline_15min_crosshair.png  the screen with 15-minute bars, crosshair mode and the data window
 //   kline_weekly.png           weekly bars, crosshair mode still on
+//   kline_slow_switch_waiting.png, kline_slow_switch_done.png  a switch of instrument while the
+//                              year history is slow, during the wait and after
 #include "charts/kline.h"
 #include "charts/klinebars.h"
 #include "mainwindow/mainform.h"
@@ -203,4 +205,71 @@ TEST_F(KlineOnDisplay, PeriodsKeysAndCrosshairOnTheKlineTab) {
                    QStringLiteral("80"), QStringLiteral("1")});
     EXPECT_TRUE(waitUntil([] { return !platform::isLoaded<KlineForms>(); }, 3000));
     EXPECT_FALSE(klines->crossOn());
+}
+
+// The year history slow: a press on the short list switches the K-line tab from 黄金T+D to
+// 美元账户白银. While the new history is on its way the chart shows the old instrument whole (its
+// name, its candles, its close in the head), never one's name over the other's prices, and the
+// status line keeps "加载月数据.." until the history has come; then the new instrument, whole.
+// Pictures: kline_slow_switch_waiting.png (during the wait), kline_slow_switch_done.png.
+TEST_F(KlineOnDisplay, SlowHistorySwitchShowsOneInstrumentAtATime) {
+    MainForm& main = memberToMain();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(waitUntil([] { return ProdCount > 0; }, 10000));
+    const auto indexOf = [](const QString& name) {
+        for (int i = 0; i < ProdCount; ++i)
+            if (ProdName[i] == name)
+                return i;
+        return -1;
+    };
+    const int gold = indexOf(QStringLiteral("黄金T+D"));
+    const int silver = indexOf(QStringLiteral("美元账户白银"));
+    ASSERT_GE(gold, 0);
+    ASSERT_GE(silver, 0);
+    platform::pauseMs(500);
+    dismissBoxes();
+    auto* klines = main.findChild<Kline*>(QStringLiteral("Klines"));
+    ASSERT_NE(klines, nullptr);
+    main.Maintab->Tabs().Item(3).setSelected(true);
+    clickOn(main.shortLines[gold].BLabels, QPoint(4, main.shortLines[gold].BLabels->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return klines->dataReady() && klines->Label5.Caption == ProdName[gold]; }, 15000));
+
+    // The head's close and the last candle's close of one instrument lie close together; the two
+    // instruments' prices lie some fifteen times apart.
+    const auto oneInstrument = [&]() -> ::testing::AssertionResult {
+        const QStringList& bars = klines->bars();
+        const double close = bars[LastRealBar(bars)].section(u',', 2, 2).toDouble();
+        const double head = klines->cShou.Caption.toDouble();
+        if (close > 0 && head > close * 0.8 && head < close * 1.25)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << klines->Label5.Caption.toStdString() << ": close " << head
+                                             << " in the head, " << close << " on the candles";
+    };
+    ASSERT_TRUE(oneInstrument());
+
+    service->setFaultDelayMs(8000);
+    service->setFault(QStringLiteral("*"), SimService::Endpoint::Year, SimService::Fault::Delay);
+    clickOn(main.shortLines[silver].BLabels, QPoint(4, main.shortLines[silver].BLabels->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return CurProd == silver; }, 3000));
+    bool pictured = false;
+    int waited = 0;
+    while (klines->Label5.Caption != ProdName[silver] && waited < 20000) {
+        EXPECT_EQ(klines->Label5.Caption, ProdName[gold]);
+        EXPECT_TRUE(oneInstrument()) << "after " << waited << " ms";
+        EXPECT_EQ(main.Nextupti->text(), QStringLiteral("加载月数据..")) << "after " << waited << " ms";
+        if (waited >= 5000 && !pictured) {
+            savePicture(main.grab().toImage(), QStringLiteral("kline_slow_switch_waiting.png"));
+            pictured = true;
+        }
+        platform::pauseMs(250);
+        waited += 250;
+    }
+    EXPECT_GE(waited, 6000) << "the history came sooner than the delay";
+    EXPECT_TRUE(pictured);
+    ASSERT_EQ(klines->Label5.Caption, ProdName[silver]);
+    EXPECT_TRUE(oneInstrument());
+    service->clearFaults();
+    platform::pauseMs(300);
+    EXPECT_TRUE(oneInstrument());
+    savePicture(main.grab().toImage(), QStringLiteral("kline_slow_switch_done.png"));
 }
