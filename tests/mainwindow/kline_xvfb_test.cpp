@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -249,11 +250,14 @@ TEST_F(KlineOnDisplay, SlowHistorySwitchShowsOneInstrumentAtATime) {
 
     service->setFaultDelayMs(8000);
     service->setFault(QStringLiteral("*"), SimService::Endpoint::Year, SimService::Fault::Delay);
-    clickOn(main.shortLines[silver].BLabels, QPoint(4, main.shortLines[silver].BLabels->height() / 2));
-    ASSERT_TRUE(waitUntil([&] { return CurProd == silver; }, 3000));
+    // The press's handler waits for the history inside itself: the screen is read by a timer,
+    // as the window repaints during that wait.
     bool pictured = false;
     int waited = 0;
-    while (klines->Label5.Caption != ProdName[silver] && waited < 20000) {
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (CurProd != silver || klines->Label5.Caption == ProdName[silver])
+            return;
         EXPECT_EQ(klines->Label5.Caption, ProdName[gold]);
         EXPECT_TRUE(oneInstrument()) << "after " << waited << " ms";
         EXPECT_EQ(main.Nextupti->text(), QStringLiteral("加载月数据..")) << "after " << waited << " ms";
@@ -261,9 +265,12 @@ TEST_F(KlineOnDisplay, SlowHistorySwitchShowsOneInstrumentAtATime) {
             savePicture(main.grab().toImage(), QStringLiteral("kline_slow_switch_waiting.png"));
             pictured = true;
         }
-        platform::pauseMs(250);
-        waited += 250;
-    }
+        waited += look.interval();
+    });
+    look.start(250);
+    clickOn(main.shortLines[silver].BLabels, QPoint(4, main.shortLines[silver].BLabels->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return CurProd == silver && klines->Label5.Caption == ProdName[silver]; }, 20000));
+    look.stop();
     EXPECT_GE(waited, 6000) << "the history came sooner than the delay";
     EXPECT_TRUE(pictured);
     ASSERT_EQ(klines->Label5.Caption, ProdName[silver]);
