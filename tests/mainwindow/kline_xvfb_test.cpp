@@ -8,11 +8,13 @@
 //   kline_weekly.png           weekly bars, crosshair mode still on
 //   kline_slow_switch_waiting.png, kline_slow_switch_done.png  a switch of instrument while the
 //                              year history is slow, during the wait and after
+//   kline_tab_800x600.png, kline_tab_640x480.png  the tab in the smaller windows
 #include "charts/kline.h"
 #include "charts/klinebars.h"
 #include "mainwindow/mainform.h"
 #include "platform/eventwait.h"
 #include "platform/forms.h"
+#include "platform/surface.h"
 #include "state/quotetables.h"
 #include "tests/mainwindow/mainondisplay.h"
 #include "tests/support/childprogram.h"
@@ -279,4 +281,47 @@ TEST_F(KlineOnDisplay, SlowHistorySwitchShowsOneInstrumentAtATime) {
     platform::pauseMs(300);
     EXPECT_TRUE(oneInstrument());
     savePicture(main.grab().toImage(), QStringLiteral("kline_slow_switch_done.png"));
+}
+
+// The K-line tab in the smaller windows, down to the smallest (640x480): every control of the
+// option bar lies whole inside the window, where a click reaches it, the head's texts end inside
+// the chart above its plot, and a click on the 5-minute button (the last period) works.
+// Pictures: kline_tab_800x600.png, kline_tab_640x480.png.
+TEST_F(KlineOnDisplay, SmallWindowsKeepEveryControlAndTextWhole) {
+    MainForm& main = loginToMain();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(waitUntil([] { return ProdCount > 0; }, 10000));
+    platform::pauseMs(500);
+    dismissBoxes();
+    main.Maintab->Tabs().Item(3).setSelected(true);
+    auto* klines = main.findChild<Kline*>(QStringLiteral("Klines"));
+    ASSERT_NE(klines, nullptr);
+    for (const QSize size : {QSize(800, 600), QSize(640, 480)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << 'x' << size.height());
+        main.resize(size);
+        ASSERT_TRUE(waitUntil([&] { return main.size() == size && klines->dataReady(); }, 5000));
+        platform::pauseMs(300);
+        dismissBoxes();
+        for (const QWidget* w : main.Frame4->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect at(w->mapTo(&main, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(main.rect().contains(at)) << w->objectName().toStdString() << " lies outside the window";
+        }
+        const double W = klines->width() * 15.0;
+        for (const ChartLabel* l : {&klines->Label5, &klines->Label6, &klines->cShou, &klines->cZD}) {
+            if (!l->Visible)
+                continue;
+            EXPECT_LE(l->Left + platform::textWidthTwips(l->Font, l->Caption), W) << l->Caption.toStdString();
+            EXPECT_LE(l->Top + l->Height, kKMarginTop) << l->Caption.toStdString();
+        }
+        EXPECT_TRUE(klines->Label5.Visible && klines->cShou.Visible);
+        savePicture(main.grab().toImage(),
+                    QStringLiteral("kline_tab_%1x%2.png").arg(size.width()).arg(size.height()));
+        auto* five = main.findChild<QRadioButton*>(QStringLiteral("kOptions5"));
+        ASSERT_NE(five, nullptr);
+        clickOn(five, QPoint(8, five->height() / 2));
+        EXPECT_TRUE(waitUntil([&] { return klines->Label6.Caption == QStringLiteral("5分钟图"); }, 5000));
+        auto* daily = main.findChild<QRadioButton*>(QStringLiteral("kOptions0"));
+        clickOn(daily, QPoint(8, daily->height() / 2));
+        EXPECT_TRUE(waitUntil([&] { return klines->Label6.Caption == QStringLiteral("日线图"); }, 5000));
+    }
 }
