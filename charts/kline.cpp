@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -114,45 +115,60 @@ double Kline::labelsRight() const {
 }
 
 // Long instrument names, wide prices and a narrow control would otherwise print the head row's
-// texts over each other or past the edge: the row goes on in a second line, and the averages' row
-// moves down under it.
+// texts over each other, past the edge or down onto the plot: the row stays on its line and
+// leaves out the read-outs that matter least (the open, always 0, first; the close last), then
+// shortens the name.
 void Kline::placeHeadRow() {
     static constexpr double kDesignLefts[] = {720, 1575, 2430, 2925, 3645, 4140, 4860, 5355, 6075, 6570, 7290, 7785};
+    static const std::vector<int> kDropOrder = {2, 4, 3, 6, 1, 5};
     ChartLabel* row[] = {&Label5, &Label6, &Label1s[5], &cKai,  &Label1s[6], &cMax,
                          &Label1s[7], &cMin, &Label1s[8], &cShou, &Label1s[9], &cZD};
+    const double right = labelsRight();
+    if (!Label5.Tag.isEmpty() && Label5.Caption != Label5.Tag) {
+        Label5.Caption = Label5.Tag;
+        autoSize(Label5);
+    }
     std::vector<HeadItem> items;
     for (size_t i = 0; i < std::size(row); ++i)
         items.push_back({kDesignLefts[i], row[i]->Width,
                          row[i] == &cKai || row[i] == &cMax || row[i] == &cMin ||
                              row[i] == &cShou || row[i] == &cZD});
-    const std::vector<HeadPlace> places = headRowPlaces(items, labelsRight());
-    double step = 0;
-    for (const ChartLabel* l : row)
-        step = std::max(step, l->Height);
-    m_headBelow = 0;
+    std::vector<std::optional<double>> lefts = fitHeadRow(items, right, kDropOrder);
+    // The name alone too wide: it loses characters from its end, never runs past the edge.
+    while (Label5.Caption.size() > 1 && *lefts[0] + Label5.Width > right) {
+        Label5.Caption.chop(1);
+        autoSize(Label5);
+        items[0].width = Label5.Width;
+        lefts = fitHeadRow(items, right, kDropOrder);
+    }
     for (size_t i = 0; i < std::size(row); ++i) {
-        row[i]->Left = places[i].left;
-        row[i]->Top = kHeadTop + places[i].line * step;
-        m_headBelow = std::max(m_headBelow, places[i].line * step);
+        row[i]->Visible = lefts[i].has_value();
+        row[i]->Left = lefts[i].value_or(kDesignLefts[i]);
+        // The larger caption font would reach down onto the plot's frame from the design's top.
+        row[i]->Top = std::clamp(kKMarginTop - row[i]->Height, 0.0, kHeadTop);
     }
     placeAverageRow();
 }
 
-// Four-digit prices make the averages' labels wider than their design spacing.
+// The averages' labels stand in the plot's top on one line, clear of the crosshair's right
+// read-out: where four-digit prices make them wider than the line, the longer averages are left
+// out rather than cut or wrapped down onto the candles.
 void Kline::placeAverageRow() {
     static constexpr double kDesignLefts[] = {720, 1755, 2880, 4005, 5130};
+    static const std::vector<int> kDropOrder = {4, 3, 2, 1};
     std::vector<HeadItem> items;
     for (int i = 0; i < 5; ++i) {
         const double text = platform::textWidthTwips(Label1s[i].Font, Label1s[i].Caption);
         items.push_back({kDesignLefts[i], std::max(Label1s[i].Width, text)});
     }
-    const std::vector<HeadPlace> places = headRowPlaces(items, labelsRight());
-    double step = 0;
-    for (int i = 0; i < 5; ++i)
-        step = std::max(step, Label1s[i].Height);
+    const double readOut = platform::textWidthTwips(Labely.Font, QStringLiteral("88888.88"));
+    const double right = labelsRight() - std::max(kKMarginRight, readOut);
+    const std::vector<std::optional<double>> lefts = fitHeadRow(items, right, kDropOrder);
     for (int i = 0; i < 5; ++i) {
-        Label1s[i].Left = places[static_cast<size_t>(i)].left;
-        Label1s[i].Top = kAverageTop + m_headBelow + places[static_cast<size_t>(i)].line * step;
+        const auto at = static_cast<size_t>(i);
+        Label1s[i].Visible = lefts[at].has_value();
+        Label1s[i].Left = lefts[at].value_or(kDesignLefts[i]);
+        Label1s[i].Top = kAverageTop;
     }
 }
 
@@ -355,13 +371,17 @@ void Kline::paintChart(float MaxMinBai) {
     s.Box(630, H - 210, W - 130, H, Yangcol);
     s.Box(630, H - 195, W - 130, H, Yangcol);
     s.ForeColor = Yangcol;
+    m_tickSpans.clear();
     for (const auto& [i, month] : m_read.ticks) {
-        s.CurrentX = 630 + i * l->slotWidth - 45;
+        const double x = 630 + i * l->slotWidth;
+        s.CurrentX = x - 45;
         s.CurrentY = H - 195;
         s.Print(QStringLiteral("|"));
-        s.CurrentX = 630 + i * l->slotWidth - 15;
+        s.CurrentX = x - 15;
         s.CurrentY = H - 195;
-        s.Print(u' ' + QString::number(month));
+        const QString number = u' ' + QString::number(month);
+        s.Print(number);
+        m_tickSpans.emplace_back(x - 15 + s.TextWidth(QStringLiteral(" ")), x - 15 + s.TextWidth(number));
     }
     s.setDrawStyle(platform::vbDot);
     // The design's widths, widened again for the captions the read-outs still show: a redraw
@@ -473,6 +493,17 @@ void Kline::fitCrossLabels(double W) {
     Labely.Left = charts::keepInside(W - kKMarginRight, Labely.Width, 0, W);
 }
 
+// A read-out near the plot's top stays under the head row's texts where it would reach them,
+// as the right one does in a narrow chart whose head row runs to the edge.
+void Kline::keepOffHeadRow(ChartLabel& box) const {
+    double bottom = 0;
+    for (const ChartLabel* l : {&Label5, &Label6, &cKai, &cMax, &cMin, &cShou, &cZD, &Label1s[5], &Label1s[6],
+                                &Label1s[7], &Label1s[8], &Label1s[9]})
+        if (l->Visible && l->Left < box.Left + box.Width && l->Left + l->Width > box.Left)
+            bottom = std::max(bottom, l->Top + l->Height);
+    box.Top = std::max(box.Top, bottom);
+}
+
 void Kline::Unkform() { platform::unload<KlineForms>(); }
 
 void Kline::tracking(bool down, int button, double x, double y) {
@@ -480,18 +511,19 @@ void Kline::tracking(bool down, int button, double x, double y) {
         return;
     const double W = m_surface->ScaleWidth();
     const double H = m_surface->ScaleHeight();
-    const QFontMetrics fm(m_labelFont);
     if (y > 250 && y < H - 210) {
         Linex = {630, y, W - 120, y, Linex.Visible};
         Labelx.Caption = priceAtY(m_layout, y);
         Labelx.Left = 0;
-        Labelx.Top = y - Labelx.Height / 2;
+        // Both stay above the date strip, off its month numbers.
+        Labelx.Top = std::min(y - Labelx.Height / 2, H - 210 - Labelx.Height);
         if (!down) {
             Labely.Caption = platform::singleText(static_cast<float>(
                 platform::Round(platform::Val(Labelx.Caption) * NowRmb, 2)));
-            Labely.Top = y - Labely.Height / 2;
+            Labely.Top = std::min(y - Labely.Height / 2, H - 210 - Labely.Height);
         }
         fitCrossLabels(W);
+        keepOffHeadRow(Labely);
     }
     if (x > 630 && x < W - 120) {
         Liney = {x, 280, x, H - 210, Liney.Visible};
@@ -504,9 +536,12 @@ void Kline::tracking(bool down, int button, double x, double y) {
                 Klineforms().showValues(dataWindowValues(m_barFields));
         }
         Labelb.Top = H - 180;
-        Labelb.Left = x - Labelb.Width / 2;
-        if (!down && x + Labelb.Width / 2 >= W)
-            Labelb.Left = W - Labelb.Width;
+        // In the date strip at both ends, clear of the price labels beside it, and over whole
+        // month numbers, never half of one.
+        autoSize(Labelb);
+        const auto [left, width] = boxCoveringWhole(x - Labelb.Width / 2, Labelb.Width, m_tickSpans, kKMarginLeft, W);
+        Labelb.Left = left;
+        Labelb.Width = width;
         if (down) {
             Linex.Visible = Liney.Visible = Labelx.Visible = Labelb.Visible = true;
             if (m_crossOn)
@@ -599,7 +634,7 @@ void Kline::clickLabel1s(int index) {
 int Kline::label1sAt(double x, double y) const {
     for (int i = 0; i < 10; ++i) {
         const ChartLabel& l = Label1s[i];
-        if (x >= l.Left && x < l.Left + l.Width && y >= l.Top && y < l.Top + l.Height)
+        if (l.Visible && x >= l.Left && x < l.Left + l.Width && y >= l.Top && y < l.Top + l.Height)
             return i;
     }
     return -1;
@@ -646,6 +681,12 @@ void Kline::drawOverlay(QImage& image) const {
         if (line->Visible)
             platform::gdi::drawLine(image, px(line->X1, tx) + b, px(line->Y1, ty) + b,
                                     px(line->X2, tx) + b, px(line->Y2, ty) + b, kWhite);
+    // The averages' labels stand inside the plot: on a plate of the chart's back, so no grid
+    // line, candle or average runs through their figures.
+    const auto plated = [&](const ChartLabel& l) {
+        return m_backStyle == kBackStyleOpaque &&
+               std::any_of(Label1s.begin(), Label1s.begin() + 5, [&l](const ChartLabel& m) { return &m == &l; });
+    };
     const auto draw = [&](const ChartLabel& l) {
         if (!l.Visible)
             return;
@@ -653,6 +694,8 @@ void Kline::drawOverlay(QImage& image) const {
                                        px(l.Left + l.Width, tx) + b, px(l.Top + l.Height, ty) + b};
         if (l.Opaque)
             platform::gdi::fillRect(image, rect, l.BackColor);
+        else if (plated(l))
+            platform::gdi::fillRect(image, rect, m_surface->BackColor);
         platform::gdi::drawText(image, l.Caption, rect,
                                 platform::gdi::DT_SINGLELINE | platform::gdi::DT_VCENTER |
                                     platform::gdi::DT_NOPREFIX | platform::gdi::DT_LEFT,
@@ -814,7 +857,7 @@ KlineForms::KlineForms() : platform::Form(Qt::Tool) {
     for (const Row& r : rows) {
         QLabel* c = klfLabels[r.caption];
         c->setText(QString::fromUtf16(r.text));
-        c->setGeometry(0, r.top / TwipsY, 900 / TwipsX, 15);
+        c->setGeometry(0, r.top / TwipsY, std::max(900 / TwipsX, c->sizeHint().width()), 15);
         c->show();
         QLabel* v = klfLabels[r.value];
         v->setGeometry(990 / TwipsX, r.top / TwipsY, 100, 15);
@@ -826,11 +869,17 @@ void KlineForms::showValues(const DataWindowValues& v) {
     const std::pair<int, const std::optional<QString>*> map[] = {
         {15, &v.date}, {14, &v.weekday}, {12, &v.open}, {11, &v.close},
         {10, &v.high}, {9, &v.low},      {8, &v.change}};
-    for (const auto& [i, value] : map)
+    int right = 0;
+    for (const auto& [i, value] : map) {
         if (value->has_value()) {
             klfLabels[i]->setText(**value);
             klfLabels[i]->adjustSize();
         }
+        right = std::max(right, klfLabels[i]->geometry().right() + 1);
+    }
+    // A value wider than the design's window (a date with its time, a long price) widens it.
+    if (right + 4 > width())
+        setFixedWidth(right + 4);
     if (v.change) {
         QPalette pal = klfLabels[8]->palette();
         const OleColor c = v.changeColour;

@@ -168,6 +168,7 @@ private:
     void placeHeadRow();
     // The crosshair's price read-outs in a room their captions fit, the right one inside the chart.
     void fitCrossLabels(double W);
+    void keepOffHeadRow(ChartLabel& box) const;
     void placeAverageRow();
     [[nodiscard]] double labelsRight() const;
     [[nodiscard]] int label1sAt(double x, double y) const;
@@ -187,10 +188,10 @@ private:
     ReadBars m_read;
     QStringList m_barFields;
     KLayout m_layout;
+    std::vector<std::pair<double, double>> m_tickSpans; // the date strip's month texts, in twips
     int m_curBar = 0;
     bool m_crossOn = false;
     bool m_dataReady = false;
-    double m_headBelow = 0; // how much lower the head row's last line lies than its first
     QString m_lastCaption;
     std::array<bool, 5> m_maHidden{};
     QFont m_labelFont;

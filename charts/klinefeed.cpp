@@ -18,24 +18,31 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+namespace {
+constexpr int kBarMargin = 2;
+constexpr int kBarTop = 4;
+constexpr int kBarRowHeight = 24;
+constexpr const char* kGapBefore = "barGapBefore";
+constexpr const char* kKeepWithNext = "barKeepWithNext";
+} // namespace
+
 KlinePanel buildKlinePanel(QWidget* frame4, QWidget* tab) {
     KlinePanel p;
     const QString tip = QStringLiteral("可使用键盘上的+ -键快捷控制");
-    // The controls stand one after the other at their own size; the bar grows to hold them all
-    // where this desktop's buttons are wider than the design's 7800 twips allow.
+    // The controls stand one after the other at their own size, in as many rows as the room the
+    // layout gives the bar needs.
     QFont font = frame4->font();
     font.setPixelSize(12);
-    int x = 2;
-    const auto place = [&](QWidget* w, int width) {
+    const auto place = [&](QWidget* w, int width, int gapBefore = kBarMargin, bool keepWithNext = false) {
         w->setFont(font);
-        const int wide = width > 0 ? width : w->sizeHint().width();
-        w->setGeometry(x, 4, wide, 20);
-        x += wide + 2;
+        w->resize(width > 0 ? width : w->sizeHint().width(), 20);
+        w->setProperty(kGapBefore, gapBefore);
+        w->setProperty(kKeepWithNext, keepWithNext);
     };
     p.captions[0] = new QLabel(QStringLiteral("范围："), frame4);
-    place(p.captions[0], 0);
+    place(p.captions[0], 0, kBarMargin, true);
     p.Kjia = new QPushButton(QStringLiteral("＋"), frame4);
-    place(p.Kjia, 22);
+    place(p.Kjia, 22, kBarMargin, true);
     p.Kjian = new QPushButton(QStringLiteral("－"), frame4);
     place(p.Kjian, 22);
     p.Kjia->setObjectName(QStringLiteral("Kjia"));
@@ -44,9 +51,8 @@ KlinePanel buildKlinePanel(QWidget* frame4, QWidget* tab) {
         b->setToolTip(tip);
         b->setFocusPolicy(Qt::NoFocus);
     }
-    x += 4;
     p.captions[1] = new QLabel(QStringLiteral("K线类型："), frame4);
-    place(p.captions[1], 0);
+    place(p.captions[1], 0, kBarMargin + 4, true);
     for (int i = 0; i < 6; ++i) {
         auto* o = new QRadioButton(kOptionCaptions()[i], frame4);
         o->setObjectName(QStringLiteral("kOptions%1").arg(i));
@@ -58,10 +64,58 @@ KlinePanel buildKlinePanel(QWidget* frame4, QWidget* tab) {
     p.KshowRmb = new QCheckBox(QStringLiteral("人民币"), frame4);
     p.KshowRmb->setFocusPolicy(Qt::NoFocus);
     place(p.KshowRmb, 0);
-    frame4->setMinimumWidth(x);
+    layoutKlineBar(frame4, QWIDGETSIZE_MAX);
     p.Klines = new Kline(tab);
     p.Klines->setObjectName(QStringLiteral("Klines"));
     return p;
+}
+
+BarFlow flowBar(const std::vector<BarItem>& items, int maxWidth, int rowHeight) {
+    BarFlow f;
+    f.at.resize(items.size());
+    int x = 0;
+    int row = 0;
+    int widest = 0;
+    size_t i = 0;
+    while (i < items.size()) {
+        // The item with the ones kept with it goes as one piece.
+        size_t end = i + 1;
+        int piece = items[i].width;
+        while (end < items.size() && items[end - 1].keepWithNext) {
+            piece += items[end].gapBefore + items[end].width;
+            ++end;
+        }
+        const int gap = items[i].gapBefore;
+        if (x > 0 && x + gap + piece > maxWidth) {
+            ++row;
+            x = 0;
+        }
+        x += gap;
+        for (size_t k = i; k < end; ++k) {
+            if (k > i)
+                x += items[k].gapBefore;
+            f.at[k] = QPoint(x, kBarTop + row * rowHeight);
+            x += items[k].width;
+        }
+        widest = std::max(widest, x + kBarMargin);
+        i = end;
+    }
+    f.size = QSize(widest, items.empty() ? 0 : (row + 1) * rowHeight + kBarTop);
+    return f;
+}
+
+void layoutKlineBar(QWidget* frame4, int maxWidth) {
+    std::vector<QWidget*> controls;
+    std::vector<BarItem> items;
+    for (QObject* o : frame4->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w != nullptr && w->property(kGapBefore).isValid()) {
+            controls.push_back(w);
+            items.push_back({w->width(), w->property(kGapBefore).toInt(), w->property(kKeepWithNext).toBool()});
+        }
+    const BarFlow f = flowBar(items, maxWidth, kBarRowHeight);
+    for (size_t i = 0; i < controls.size(); ++i)
+        controls[i]->move(f.at[i]);
+    frame4->resize(f.size);
 }
 
 KlineFeed::KlineFeed(const KlinePanel& panel, KlineHost host)
@@ -99,6 +153,13 @@ void KlineFeed::kOptions_Click(int Index) {
 }
 
 void KlineFeed::KshowRmb_Click() { RefreshK(); }
+
+void KlineFeed::setCaption(int prod, const QString& text) {
+    m_captionProd = prod;
+    m_caption = text;
+    if (prod == m_shownProd && m_panel.Klines != nullptr)
+        m_panel.Klines->setNowcaption(text);
+}
 
 void KlineFeed::RefreshK() {
     try {
@@ -169,12 +230,19 @@ void KlineFeed::build() {
     else
         bars = intradayBars(KPeriod, in);
     m_lastBars = bars;
+    // Without bars the control would draw its kept ones again under this instrument's name.
+    if (bars.isEmpty())
+        return;
+    if (m_captionProd == c)
+        k->setNowcaption(m_caption);
     QString name = ProdName[c];
     QString period = kOptionCaptions().value(KPeriod);
     if (const std::optional<float> pad = klinePadding(KPeriod))
         k->DrawKline(bars, name, period, *pad);
     else
         k->DrawKline(bars, name, period);
+    if (bars.contains(u'|'))
+        m_shownProd = c;
     // Events handled here run inside a snapshot run's frames, as in any other wait of its.
     const platform::WaitScope scope;
     QCoreApplication::processEvents();

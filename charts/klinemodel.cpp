@@ -276,28 +276,48 @@ QString priceAtY(const KLayout& l, double y) {
         static_cast<float>(platform::Round(l.priceMax - l.pricePerTwip * (y - kKMarginTop), 2)));
 }
 
-std::vector<HeadPlace> headRowPlaces(const std::vector<HeadItem>& items, double right) {
-    std::vector<HeadPlace> places;
-    places.reserve(items.size());
-    const double lineStart = items.empty() ? 0 : items.front().designLeft;
-    double reached = -1e9;
-    int line = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
-        double left =
-            line == 0 ? std::max(items[i].designLeft, reached + kHeadGap) : reached + kHeadGap;
-        if (!items[i].joined && !places.empty()) {
-            double end = left + items[i].width;
-            for (size_t j = i + 1; j < items.size() && items[j].joined; ++j)
-                end += kHeadGap + items[j].width;
-            if (end > right) {
-                ++line;
-                left = lineStart;
-            }
-        }
-        places.push_back({left, line});
-        reached = left + items[i].width;
+std::vector<std::optional<double>> fitHeadRow(const std::vector<HeadItem>& items, double right,
+                                              const std::vector<int>& dropOrder) {
+    std::vector<std::optional<double>> lefts;
+    if (items.empty())
+        return lefts;
+    {
+        const std::vector<double> design = headRowLefts(items);
+        if (design.back() + items.back().width <= right)
+            return {design.begin(), design.end()};
     }
-    return places;
+    std::vector<int> group;
+    int g = -1;
+    for (const HeadItem& item : items) {
+        if (!item.joined || g < 0)
+            ++g;
+        group.push_back(g);
+    }
+    std::vector<bool> out(static_cast<size_t>(g + 1), false);
+    const auto closedUp = [&] {
+        lefts.assign(items.size(), std::nullopt);
+        double left = items.front().designLeft;
+        bool first = true;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (out[static_cast<size_t>(group[i])])
+                continue;
+            if (!first)
+                left += kHeadGap;
+            lefts[i] = left;
+            left += items[i].width;
+            first = false;
+        }
+        return left;
+    };
+    double reached = closedUp();
+    for (const int drop : dropOrder) {
+        if (reached <= right)
+            break;
+        if (drop > 0 && drop <= g)
+            out[static_cast<size_t>(drop)] = true;
+        reached = closedUp();
+    }
+    return lefts;
 }
 
 std::vector<double> headRowLefts(const std::vector<HeadItem>& items) {
@@ -310,4 +330,35 @@ std::vector<double> headRowLefts(const std::vector<HeadItem>& items) {
         reached = left + item.width;
     }
     return lefts;
+}
+
+std::pair<double, double> boxCoveringWhole(double left, double width,
+                                           const std::vector<std::pair<double, double>>& spans,
+                                           double lo, double hi) {
+    double l = left;
+    double r = left + width;
+    // Each round grows or moves the box; a box that spans the whole room cuts nothing in it.
+    for (size_t round = 0; round <= spans.size() + 1; ++round) {
+        if (r - l >= hi - lo)
+            return {lo, hi - lo};
+        if (l < lo) {
+            r += lo - l;
+            l = lo;
+        } else if (r > hi) {
+            l -= r - hi;
+            r = hi;
+        }
+        bool cut = false;
+        for (const auto& [from, to] : spans) {
+            const bool overlaps = from < r && to > l;
+            if (overlaps && (from < l || to > r)) {
+                l = std::min(l, from);
+                r = std::max(r, to);
+                cut = true;
+            }
+        }
+        if (!cut && l >= lo && r <= hi)
+            return {l, r - l};
+    }
+    return {std::max(l, lo), std::min(r, hi) - std::max(l, lo)};
 }

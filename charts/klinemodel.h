@@ -129,16 +129,15 @@ struct HeadItem {
 };
 [[nodiscard]] std::vector<double> headRowLefts(const std::vector<HeadItem>& items);
 
-// The same row in a control whose labels must end by `right`: an item, with the items joined to
-// it, that would reach past `right` starts a new line at the row's first design left and the
-// rest of that line follows at kHeadGap. An item wider than a whole line stays alone on its line.
-struct HeadPlace {
-    double left = 0;
-    int line = 0;
-    friend bool operator==(const HeadPlace&, const HeadPlace&) = default;
-};
-[[nodiscard]] std::vector<HeadPlace> headRowPlaces(const std::vector<HeadItem>& items,
-                                                   double right);
+// The same row on the one line above the plot, in a control whose labels must end by `right`.
+// Where the row does not fit, its items close up at kHeadGap from the first design left, and the
+// groups (an item with the items joined to it) are left out in `dropOrder` (group indexes, in
+// order of the row's items that are not joined) until the rest fits: a row never wraps onto the
+// plot nor runs past the edge. nullopt for an item left out; the first group, never in
+// dropOrder, stays even where it alone is too wide (the caller shortens it).
+[[nodiscard]] std::vector<std::optional<double>> fitHeadRow(const std::vector<HeadItem>& items,
+                                                            double right,
+                                                            const std::vector<int>& dropOrder);
 
 // Where the data window opens, in screen pixels: at the top right of the chart's plot, below the
 // head row and the averages' row (headBottom pixels below the chart's top), kept on the screen.
@@ -156,6 +155,13 @@ struct DataWindowValues {
     platform::OleColor changeColour = 0xFF00;
 };
 [[nodiscard]] DataWindowValues dataWindowValues(const QStringList& fields);
+
+// A read-out box [left, left + width) placed over a strip of texts (spans, each [from, to)) and
+// kept within [lo, hi]: grown over every text it would cut, so no text shows a part beside the
+// box that reads as part of it. Returns the box's left and width.
+[[nodiscard]] std::pair<double, double> boxCoveringWhole(double left, double width,
+                                                         const std::vector<std::pair<double, double>>& spans,
+                                                         double lo, double hi);
 
 // The slot under X, and the price under Y.
 [[nodiscard]] int curBarFromX(double x, double slotWidth);

@@ -134,7 +134,7 @@ bool belowMinimumSize(float outerWidth, float outerHeight) {
 }
 
 BoardColumns boardColumns(const std::function<int(const QString&)>& textWidth, const QStringList& heads,
-                          const QStringList& names) {
+                          const QStringList& names, int room) {
     // The widest text of each column; digits are equally wide in the board's fonts.
     static const char16_t* const kWidest[12][2] = {
         {u"人民币账户黄金", nullptr},  {u"88888.888", nullptr}, {u"+8888.88", u"+88.8888"},
@@ -143,17 +143,26 @@ BoardColumns boardColumns(const std::function<int(const QString&)>& textWidth, c
         {u"-888.88", nullptr},        {u"↑888.88", u"↓88.8888"}, {u"88888.888", nullptr},
     };
     BoardColumns c;
-    int left = kBoardFirstLeft;
     for (int k = 0; k < 12; ++k) {
         int widest = textWidth(heads.value(k));
         for (const char16_t* text : kWidest[k])
             if (text != nullptr)
                 widest = std::max(widest, textWidth(QString::fromUtf16(text)));
-        if (k == 0)
-            for (const QString& name : names)
-                widest = std::max(widest, textWidth(name));
-        c.left[k] = left;
         c.width[k] = widest + kBoardColumnGap;
+    }
+    int others = 0;
+    for (int k = 1; k < 12; ++k)
+        others += c.width[k];
+    int longest = 0;
+    for (const QString& name : names)
+        longest = std::max(longest, textWidth(name));
+    // The board's right end keeps the first left's margin from the viewport's edge.
+    const int nameRoom = static_cast<int>(std::min<int64_t>(int64_t{room} - 2 * kBoardFirstLeft - others,
+                                                            std::numeric_limits<int>::max()));
+    c.width[0] = std::max(c.width[0], std::min(longest + kBoardColumnGap, nameRoom));
+    int left = kBoardFirstLeft;
+    for (int k = 0; k < 12; ++k) {
+        c.left[k] = left;
         left += c.width[k];
     }
     return c;

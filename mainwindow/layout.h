@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <optional>
 
 // The main window's placement arithmetic, in twips as single-precision numbers, apart from the
@@ -142,8 +143,9 @@ struct AddressBarPlan {
 // The quote board's twelve columns in pixels of the board's font (heads "市场名称" .. "卖出"):
 // each column as wide as the widest of its head and the texts it shows (prices of five digits and
 // three decimals, signed changes, the move arrow), plus a gap; the name column as wide as the
-// longest name of the market, and never narrower than seven characters, as a bank's board names
-// its instruments. So no text is cut and no two columns touch.
+// longest name of the snapshot, never narrower than seven characters, as a bank's board names its
+// instruments, and never so wide that the board would reach past `room` (its viewport): a longer
+// name is cut in its cell, a figure never. So no figure is cut and no two columns touch.
 inline constexpr int kBoardFirstLeft = 8;
 inline constexpr int kBoardColumnGap = 10;
 struct BoardColumns {
@@ -152,7 +154,8 @@ struct BoardColumns {
     [[nodiscard]] int right() const { return left[11] + width[11]; }
 };
 [[nodiscard]] BoardColumns boardColumns(const std::function<int(const QString&)>& textWidth,
-                                        const QStringList& heads, const QStringList& names);
+                                        const QStringList& heads, const QStringList& names,
+                                        int room = std::numeric_limits<int>::max());
 
 // The window's place when it is neither maximised nor minimised: its design size, made smaller
 // where the work area is smaller (keeping room for the window manager's frame, so the title bar

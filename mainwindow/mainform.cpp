@@ -426,7 +426,7 @@ void MainForm::buildControls() {
     };
     klineHost.loadLine = [this](int16_t c) { m_quotes->LoadLine(c); };
     m_kline = std::make_unique<KlineFeed>(klinePanel, klineHost);
-    feed.setKlineCaption = [this](const QString& text) { Klines->setNowcaption(text); };
+    feed.setKlineCaption = [this](const QString& text) { m_kline->setCaption(CurProd, text); };
     feed.refreshK = [this] { m_kline->RefreshK(); };
     m_feed = std::make_unique<charts::ChartFeed>(feed);
     m_feed->connectControls();
@@ -918,12 +918,12 @@ void MainForm::Me_Resize(bool NoUpdateImg) {
     place(YYMZ, p.yymz);
     Web[7]->setGeometry(pixels(p.web7.left, p.web7.top, p.web7.width, p.web7.height));
     OlemoveOle->setGeometry(pixels(p.oleMoveOle.left, p.oleMoveOle.top, p.oleMoveOle.width, p.oleMoveOle.height));
-    OleMove->resize(std::max(OlemoveOle->width(), boardWidth()), OleMove->height());
-    // A resize leaves the board where a drag put it; the heads are placed over its columns again.
-    moveBoardSideways(OleMove->x());
     VScroll->setGeometry(pixels(p.vscroll.left, p.vscroll.top, p.vscroll.width, p.vscroll.height));
     VScroll->setMaximum(p.vscrollMax);
     VScroll->setVisible(p.vscrollVisible);
+    // The columns fit the new viewport; a resize leaves the board where a drag put it, with the
+    // heads placed over its columns again.
+    placeBoardColumns();
     VScroll->raise();
     place(MainBar, p.mainBar);
     place(FR, p.fr);
@@ -958,9 +958,12 @@ void MainForm::Me_Resize(bool NoUpdateImg) {
     }
     panes.intradayPanes = intradayPaneCount(VIPChart2->isChecked(), VIPChart3->isChecked(), VIPChart4->isChecked());
     // The K-line bar is centred by the width it really takes: wider than the design where this
-    // desktop's buttons need more room.
-    panes.frame4Width =
-        std::max(MainDesign::kFrame4Width, static_cast<float>(Frame4->minimumWidth() * TwipsX));
+    // desktop's buttons need more room, in more rows where the tab is narrower than one row.
+    if (CurTab == 3 && panel != nullptr) {
+        layoutKlineBar(Frame4, panel->width());
+        panes.frame4Width = std::min(panes.W, std::max(MainDesign::kFrame4Width, static_cast<float>(Frame4->width() * TwipsX)));
+        panes.frame4Height = static_cast<float>(Frame4->height() * TwipsY);
+    }
     const PanePlan pp = placePanes(panes);
     auto placeIn = [this](QWidget* w, const std::optional<TwipRect>& r) {
         if (r && w != nullptr) {
@@ -1448,16 +1451,20 @@ void MainForm::placeBoardColumns() {
     for (const char16_t* head : kBoardHeads)
         heads << QString::fromUtf16(head);
     QStringList names;
-    for (size_t i = 0; i < boardRows.size() && i < ProdName.size(); ++i)
-        names << ProdName[i];
-    // Every cell, head and row draws in the board's font.
+    for (const BoardRow& row : boardRows)
+        names << row.name;
+    // Every cell, head and row draws in the board's font. The columns follow the names of the
+    // snapshot shown, narrowing again after long ones, and stay within the viewport beside the
+    // scroll bar.
     const QFontMetrics metrics(MainView->font());
+    const int room = OlemoveOle->width() - (VScroll->isVisibleTo(MainView) ? VScroll->width() : 0);
     m_columns = boardColumns([&metrics](const QString& text) { return metrics.horizontalAdvance(text); }, heads,
-                             names);
+                             names, room);
     for (const BoardRow& row : boardRows) {
         row.Mvole->resize(boardWidth(), row.Mvole->height());
         for (int c = 0; c < kBoardColumns; ++c)
             row.TL[c]->setGeometry(m_columns.left[c], 0, m_columns.width[c], kRowHeight / TwipsY);
+        showBoardName(row);
     }
     OleMove->resize(std::max(OlemoveOle->width(), boardWidth()), OleMove->height());
     moveBoardSideways(OleMove->x());
@@ -1502,15 +1509,23 @@ void MainForm::setBoardRow(int i, const BoardRowTexts& row) {
     for (int c = 0; c < kBoardColumns; ++c) {
         QLabel* l = boardRows[i].TL[c];
         const BoardCell& cell = row.cells[c];
-        l->setText(cell.text);
+        if (c != ColName)
+            l->setText(cell.text);
         l->setToolTip(platform::plainTip(cell.tip));
         if (cell.colour)
             setTextColour(l, platform::toQColor(*cell.colour));
     }
-    // A name wider than its column (a market renamed or grown) widens the column.
-    if (QFontMetrics(MainView->font()).horizontalAdvance(row.cells[ColName].text) >
-        m_columns.width[ColName] - kBoardColumnGap)
+    // A market renamed, grown or shortened: the name column follows it.
+    if (boardRows[i].name != row.cells[ColName].text) {
+        boardRows[i].name = row.cells[ColName].text;
         placeBoardColumns();
+    }
+}
+
+// A name longer than its column ends in "…", so the figures beside it stay whole.
+void MainForm::showBoardName(const BoardRow& row) {
+    QLabel* l = row.TL[ColName];
+    l->setText(l->fontMetrics().elidedText(row.name, Qt::ElideRight, m_columns.width[ColName] - kBoardColumnGap));
 }
 
 void MainForm::setShortListRow(int i, const ShortListTexts& line) {

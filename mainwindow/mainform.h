@@ -130,6 +130,7 @@ public:
     struct BoardRow {
         QFrame* Mvole = nullptr;
         std::array<QLabel*, 12> TL{};
+        QString name; // the whole name; TL(0) shows what of it fits its column
     };
     std::vector<BoardRow> boardRows;
     struct ShortLine {
@@ -226,6 +227,7 @@ private:
     void boardAction(const std::vector<BoardInteraction::Action>& actions);
     bool boardMouse(QObject* watched, QEvent* event);
     void placeBoardColumns();
+    void showBoardName(const BoardRow& row);
     void moveBoardSideways(int left);
     [[nodiscard]] int boardWidth() const;
 

@@ -180,8 +180,29 @@ bool replaceItem(QString& list, double index, const QString& text) {
 } // namespace
 
 void QuoteRun::setStatus(const QString& text) {
+    if (signs_.isEmpty())
+        showStatus(text);
+}
+
+void QuoteRun::showStatus(const QString& text) {
     status_ = text;
     view_.setStatus(text);
+}
+
+QuoteRun::LoadingSign::LoadingSign(QuoteRun& run, const QString& text) : run_(run) {
+    run_.signs_ << text;
+    run_.showStatus(text);
+}
+
+QuoteRun::LoadingSign::~LoadingSign() {
+    run_.signs_.removeLast();
+    if (!run_.signs_.isEmpty())
+        run_.showStatus(run_.signs_.last());
+}
+
+void QuoteRun::LoadingSign::ended(const QString& text) {
+    if (run_.signs_.size() == 1)
+        run_.showStatus(text);
 }
 
 QString QuoteRun::serverUrl(const QString& query) const {
@@ -516,8 +537,8 @@ void QuoteRun::LoadAllData(int16_t LaDefault) {
         return;
     LoadAllBusy = true;
     view_.setTimerEnabled(MarketTimer::Timer1, false);
+    LoadingSign sign(*this, QStringLiteral("加载日数据.."));
     for (;;) {
-        setStatus(QStringLiteral("加载日数据.."));
         bool loaded = false;
         try {
             const QString url = serverUrl(QStringLiteral("&m=P-") + ProductCode(i));
@@ -545,7 +566,7 @@ void QuoteRun::LoadAllData(int16_t LaDefault) {
         if (platform::messageBox(question, QString(), platform::BoxButtons::YesNo, platform::BoxIcon::Question) ==
             platform::BoxAnswer::Yes)
             continue;
-        setStatus(QStringLiteral("加载数据失败."));
+        sign.ended(QStringLiteral("加载数据失败."));
         WriteLog(QStringLiteral("加载数据失败，进入网页模式。"));
         (void)OpenUrl(BackupWebUrl);
         LoadAllBusy = false;
@@ -564,7 +585,7 @@ void QuoteRun::Load10Day(int16_t& L10Dnum) {
         return;
     Load10Busy = true;
     view_.setTimerEnabled(MarketTimer::Timer1, false);
-    setStatus(QStringLiteral("加载10天数据.."));
+    const LoadingSign sign(*this, QStringLiteral("加载10天数据.."));
     // The daily history is fetched again when next needed.
     ProdDayCloses[i].clear();
     ProdDayDates[i].clear();
@@ -598,7 +619,7 @@ void QuoteRun::LoadLine(int16_t& LLnums) {
         return;
     LoadLineBusy = true;
     view_.setTimerEnabled(MarketTimer::Timer1, false);
-    setStatus(QStringLiteral("加载月数据.."));
+    LoadingSign sign(*this, QStringLiteral("加载月数据.."));
     ProdDayCloses[i].clear();
     ProdDayDates[i].clear();
     const QString url = serverUrl(QStringLiteral("&m=P365-") + ProdCode[i] + QStringLiteral("&rnd=") + randomText());
@@ -623,7 +644,7 @@ void QuoteRun::LoadLine(int16_t& LLnums) {
     }
     if (!read) {
         LineLoaded = false;
-        setStatus(QStringLiteral("月数据加载失败"));
+        sign.ended(QStringLiteral("月数据加载失败"));
     }
     resumeTimer1();
     LoadLineBusy = false;

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -50,8 +51,10 @@ public:
     int16_t IsUD() { return texts_.IsUD(); }
 
     // The status label, kept here so the scheduler can read what the last load left there; the
-    // main window's own status texts go through here too.
+    // main window's own status texts go through here too. While a history waits, its loading sign
+    // stays: texts of the runs and ticks in between are not shown.
     void setStatus(const QString& text);
+    [[nodiscard]] bool historyWaiting() const { return !signs_.empty(); }
     [[nodiscard]] const QString& Nextupti() const { return status_; }
 
     [[nodiscard]] bool loading() const { return loadDataBusy_; }
@@ -85,11 +88,27 @@ private:
     // when it ends, so the scheduler never counts down in the middle of a run.
     void resumeTimer1();
     [[nodiscard]] QString serverUrl(const QString& query) const;
+    // A history loader's sign on the status line for as long as it waits; a loader nested in
+    // another's wait gives the line back to the outer sign when it ends.
+    class LoadingSign {
+    public:
+        LoadingSign(QuoteRun& run, const QString& text);
+        ~LoadingSign();
+        // The loader's own word on how it ended, shown unless an outer loader still waits.
+        void ended(const QString& text);
+        LoadingSign(const LoadingSign&) = delete;
+        LoadingSign& operator=(const LoadingSign&) = delete;
+
+    private:
+        QuoteRun& run_;
+    };
+    void showStatus(const QString& text);
 
     MarketView& view_;
     QuoteBoard board_;
     QuoteTexts texts_;
     QString status_;
+    QStringList signs_; // the waiting loaders' signs, innermost last
     bool loadDataBusy_ = false;
     bool pushWaiting_ = false;
     bool listsFilled_ = false;     // selectors and tray menu filled from the first snapshot

@@ -140,3 +140,60 @@ TEST_F(KlineFeedTest, MalformedHistoryIsLoggedNotThrown) {
     EXPECT_NO_THROW(feed->RefreshK());
     EXPECT_TRUE(feed->lastBars().isEmpty());
 }
+
+// After a switch of instrument the head's read-outs of the new one wait for its bars: while its
+// history is on its way the chart shows the instrument it shows whole, name, prices and candles.
+TEST_F(KlineFeedTest, HeadReadOutsWaitForTheBarsOfTheirInstrument) {
+    ProdName[0] = QStringLiteral("黄金T+D");
+    ProdName[1] = QStringLiteral("美元账户白银");
+    ProdDayText[0] = history(120, QDate(2026, 12, 10));
+    feed->setCaption(0, QStringLiteral("0,409,395,401,+1.00,-"));
+    feed->RefreshK();
+    Kline& k = *panel.Klines;
+    ASSERT_TRUE(k.dataReady());
+    EXPECT_EQ(feed->shownProd(), 0);
+    EXPECT_EQ(k.Label5.Caption, QStringLiteral("黄金T+D"));
+    EXPECT_EQ(k.cShou.Caption, QStringLiteral("401"));
+    const QStringList goldBars = k.bars();
+
+    CurProd = 1;
+    feed->setCaption(1, QStringLiteral("0,60.1,59.2,59.828,-0.20,-"));
+    feed->RefreshK(); // the history is still on its way
+    EXPECT_EQ(feed->shownProd(), 0);
+    EXPECT_EQ(k.Label5.Caption, QStringLiteral("黄金T+D"));
+    EXPECT_EQ(k.cShou.Caption, QStringLiteral("401")) << "the new instrument's price over the old one's candles";
+    EXPECT_EQ(k.bars(), goldBars);
+
+    ProdDayText[1] = history(100, QDate(2026, 12, 10)).replace(QStringLiteral(",40"), QStringLiteral(",5"));
+    feed->RefreshK();
+    EXPECT_EQ(feed->shownProd(), 1);
+    EXPECT_EQ(k.Label5.Caption, QStringLiteral("美元账户白银"));
+    EXPECT_EQ(k.cShou.Caption, QStringLiteral("59.828"));
+    EXPECT_NE(k.bars(), goldBars);
+    // Read-outs of the instrument shown show at once.
+    feed->setCaption(1, QStringLiteral("0,60.1,59.2,59.9,-0.13,-"));
+    EXPECT_EQ(k.cShou.Caption, QStringLiteral("59.9"));
+}
+
+TEST(KlineBarTest, ControlsFlowIntoRowsAndStayWhole) {
+    // "范围：" kept with "＋", "－", then a caption 6 pixels off and a button.
+    const std::vector<BarItem> items = {{50, 2, true}, {20, 2, false}, {30, 6, false}, {40, 2, false}};
+    struct Case {
+        const char* what;
+        int maxWidth;
+        std::vector<QPoint> at;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"one row where there is room", 1000, {{2, 4}, {54, 4}, {80, 4}, {112, 4}}, {154, 28}},
+        {"what does not fit starts the next row", 100, {{2, 4}, {54, 4}, {6, 28}, {38, 28}}, {80, 52}},
+        {"a kept piece wider than the room stays whole on its row", 60, {{2, 4}, {54, 4}, {6, 28}, {2, 52}},
+         {76, 76}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BarFlow f = flowBar(items, c.maxWidth, 24);
+        EXPECT_EQ(f.at, c.at);
+        EXPECT_EQ(f.size, c.size);
+    }
+}

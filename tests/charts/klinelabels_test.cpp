@@ -106,7 +106,9 @@ TEST_F(KlineLabels, EveryInstrumentSizeAndCurrency) {
                 const float factor = rmb ? k.NowRmb : 1.0f;
                 for (int a = 0; a < 5; ++a) {
                     const ChartLabel& label = k.Label1s[a];
-                    EXPECT_TRUE(wholeLabel(label, W)) << label.Caption.toStdString();
+                    if (label.Visible) {
+                        EXPECT_TRUE(wholeLabel(label, W)) << label.Caption.toStdString();
+                    }
                     // The chart keeps an average to cents before it takes it in RMB.
                     EXPECT_TRUE(
                         readsAs(numberOf(label.Caption),
@@ -123,6 +125,8 @@ TEST_F(KlineLabels, EveryInstrumentSizeAndCurrency) {
                                                       &k.cMin,   &k.cShou,  &k.cZD};
                 for (const ChartLabel& l : k.Label1s)
                     row.push_back(&l);
+                // A narrow chart leaves out what does not fit its line.
+                std::erase_if(row, [](const ChartLabel* l) { return !l->Visible; });
                 for (size_t a = 0; a < row.size(); ++a) {
                     EXPECT_TRUE(wholeLabel(*row[a], W)) << row[a]->Caption.toStdString();
                     const QRectF boxA(row[a]->Left, row[a]->Top,

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -210,42 +211,80 @@ TEST(KlineCaptionTest, HeadRowKeepsDesignPlacesUnlessATextReachesPastThem) {
     }
 }
 
-TEST(KlineModelTest, HeadRowGoesOnInANewLineAtTheControlsEdge) {
+TEST(KlineModelTest, HeadRowStaysOnOneLineAndLeavesOutWhatMattersLeast) {
+    using Lefts = std::vector<std::optional<double>>;
+    constexpr auto none = std::nullopt;
     struct Case {
         const char* what;
         std::vector<HeadItem> items;
         double right;
-        std::vector<HeadPlace> places;
+        std::vector<int> dropOrder;
+        Lefts lefts;
     };
     const Case cases[] = {
-        {"room enough: the design, one line",
-         {{720, 105}, {1575, 630}, {2430, 450}},
-         12000,
-         {{720, 0}, {1575, 0}, {2430, 0}}},
-        {"the item past the edge starts the next line at the first left",
-         {{720, 500}, {1575, 630}, {2430, 450}},
-         2500,
-         {{720, 0}, {1575, 0}, {720, 1}}},
-        {"a value goes with its heading",
-         {{720, 500}, {1575, 300}, {1935, 600, true}, {2600, 300}, {2960, 600, true}},
-         3000,
-         {{720, 0}, {1575, 0}, {1935, 0}, {720, 1}, {1080, 1}}},
-        {"wrapped lines follow at the gap",
-         {{720, 800}, {1575, 800}, {2430, 800}, {3285, 800}},
-         2400,
-         {{720, 0}, {1580, 0}, {720, 1}, {1580, 1}}},
-        {"an item wider than a line stays alone on its own",
-         {{720, 300}, {1575, 5000}, {2430, 300}},
-         3000,
-         {{720, 0}, {720, 1}, {720, 2}}},
+        {"room enough: the design", {{720, 105}, {1575, 630}, {2430, 450}}, 12000, {2, 1}, {720, 1575, 2430}},
         {"no edge: as the plain row",
          {{720, 1260}, {1575, 630}, {2430, 450}, {2925, 630}},
          std::numeric_limits<double>::infinity(),
-         {{720, 0}, {2040, 0}, {2730, 0}, {3240, 0}}},
+         {1},
+         {720, 2040, 2730, 3240}},
+        {"closing up is enough: nothing left out",
+         {{720, 300}, {1575, 300}, {2430, 300}},
+         1800,
+         {2, 1},
+         {720, 1080, 1440}},
+        {"the first group in the order goes first, the rest close up",
+         {{720, 500}, {1575, 300}, {1935, 600, true}, {2600, 300}, {2960, 600, true}},
+         2900,
+         {2, 1},
+         {720, 1280, 1640, none, none}},
+        {"a value goes with its heading, and the next in the order follows",
+         {{720, 500}, {1575, 300}, {1935, 600, true}, {2600, 300}, {2960, 600, true}},
+         1300,
+         {2, 1},
+         {720, none, none, none, none}},
+        {"the first group is never left out, even too wide",
+         {{720, 5000}, {1575, 300}},
+         3000,
+         {1},
+         {720, none}},
+        {"an order naming no group leaves the row as closed up",
+         {{720, 800}, {1575, 800}},
+         1500,
+         {0, 7},
+         {720, 1580}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(headRowPlaces(c.items, c.right), c.places);
+        EXPECT_EQ(fitHeadRow(c.items, c.right, c.dropOrder), c.lefts);
+    }
+}
+
+TEST(KlineModelTest, ReadOutBoxCoversWholeTextsAndStaysInside) {
+    using Spans = std::vector<std::pair<double, double>>;
+    struct Case {
+        const char* what;
+        double left, width;
+        Spans spans;
+        double lo, hi;
+        std::pair<double, double> box;
+    };
+    const Case cases[] = {
+        {"clear of every text: as placed", 1000, 600, {{0, 300}, {2000, 2300}}, 0, 9000, {1000, 600}},
+        {"over half a text: grown over all of it", 1000, 600, {{1500, 1800}}, 0, 9000, {1000, 800}},
+        {"from the left too", 1000, 600, {{900, 1100}}, 0, 9000, {900, 700}},
+        {"a text wholly under the box stays under it", 1000, 600, {{1100, 1300}}, 0, 9000, {1000, 600}},
+        {"past the left edge: moved in", -300, 600, {}, 0, 9000, {0, 600}},
+        {"past the right edge: moved in", 8700, 600, {}, 0, 9000, {8400, 600}},
+        {"moved in onto a text: grown over it", -300, 600, {{550, 700}}, 0, 9000, {0, 700}},
+        {"moved in from the right onto a text: grown over it", 8700, 400, {{8500, 8650}}, 0, 9000, {8500, 500}},
+        {"wider than the room: the room", 0, 600, {{100, 200}}, 0, 400, {0, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [left, width] = boxCoveringWhole(c.left, c.width, c.spans, c.lo, c.hi);
+        EXPECT_DOUBLE_EQ(left, c.box.first);
+        EXPECT_DOUBLE_EQ(width, c.box.second);
     }
 }
 

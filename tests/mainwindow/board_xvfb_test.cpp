@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <functional>
@@ -241,3 +242,43 @@ TEST_F(BoardOnDisplay, TheTickersWaitingLabelStandsCentred) {
 }
 
 } // namespace
+
+// At 1024x768 the service's names grow to 40 characters and shrink back: every column of the
+// board stays whole in its viewport, beside the scroll bar (a long name is cut in its own cell,
+// a figure never), and the name column narrows again with the short names, without a new log-in.
+// Picture: board-long-names-1024.png.
+TEST_F(BoardOnDisplay, ColumnsFollowLongNamesAndShortAgainWithinTheBoard) {
+    MainForm& main = boardAt(1024, 768);
+    const int natural = main.boardColumnPlaces().width[0];
+    const auto everyColumnWhole = [&](const char* when) {
+        const QWidget* view = main.OlemoveOle;
+        const int right = view->width() - (main.VScroll->isVisible() ? main.VScroll->width() : 0);
+        for (const MainForm::BoardRow& row : main.boardRows)
+            for (int c = 0; c < 12; ++c) {
+                const QLabel* cell = row.TL[c];
+                const QRect at(cell->mapTo(view, QPoint(0, 0)), cell->size());
+                EXPECT_GE(at.left(), 0) << when << ", column " << c;
+                EXPECT_LE(at.right(), right) << when << ", column " << c << ": " << cell->text().toStdString();
+                EXPECT_LE(cell->fontMetrics().horizontalAdvance(cell->text()), cell->width())
+                    << when << ", column " << c << ": " << cell->text().toStdString();
+            }
+        for (const QLabel* head : main.Mcaps)
+            EXPECT_LE(head->geometry().right(), main.MainView->width()) << when << ": " << head->text().toStdString();
+    };
+    everyColumnWhole("short names");
+
+    service->setNameLength(40);
+    // The snapshot's names are cut to twelve characters, the last of them "…".
+    ASSERT_TRUE(waitUntil([&] { return !main.boardRows.empty() && main.boardRows[0].name.endsWith(u'…'); }, 20000))
+        << "the long names never came";
+    platform::pauseMs(300);
+    everyColumnWhole("long names");
+    EXPECT_GT(main.boardColumnPlaces().width[0], natural);
+    savePicture(main.grab().toImage(), QStringLiteral("board-long-names-1024.png"));
+
+    service->setNameLength(0);
+    ASSERT_TRUE(waitUntil([&] { return !main.boardRows[0].name.endsWith(u'…'); }, 20000));
+    platform::pauseMs(300);
+    everyColumnWhole("short names again");
+    EXPECT_EQ(main.boardColumnPlaces().width[0], natural);
+}

@@ -6,11 +6,15 @@
 //   kline_daily.png            the tab as the click on it shows it: daily bars
 //   kline_15min_crosshair.png  the screen with 15-minute bars, crosshair mode and the data window
 //   kline_weekly.png           weekly bars, crosshair mode still on
+//   kline_slow_switch_waiting.png, kline_slow_switch_done.png  a switch of instrument while the
+//                              year history is slow, during the wait and after
+//   kline_tab_800x600.png, kline_tab_640x480.png  the tab in the smaller windows
 #include "charts/kline.h"
 #include "charts/klinebars.h"
 #include "mainwindow/mainform.h"
 #include "platform/eventwait.h"
 #include "platform/forms.h"
+#include "platform/surface.h"
 #include "state/quotetables.h"
 #include "tests/mainwindow/mainondisplay.h"
 #include "tests/support/childprogram.h"
@@ -21,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -203,4 +208,120 @@ TEST_F(KlineOnDisplay, PeriodsKeysAndCrosshairOnTheKlineTab) {
                    QStringLiteral("80"), QStringLiteral("1")});
     EXPECT_TRUE(waitUntil([] { return !platform::isLoaded<KlineForms>(); }, 3000));
     EXPECT_FALSE(klines->crossOn());
+}
+
+// The year history slow: a press on the short list switches the K-line tab from 黄金T+D to
+// 美元账户白银. While the new history is on its way the chart shows the old instrument whole (its
+// name, its candles, its close in the head), never one's name over the other's prices, and the
+// status line keeps "加载月数据.." until the history has come; then the new instrument, whole.
+// Pictures: kline_slow_switch_waiting.png (during the wait), kline_slow_switch_done.png.
+TEST_F(KlineOnDisplay, SlowHistorySwitchShowsOneInstrumentAtATime) {
+    MainForm& main = memberToMain();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(waitUntil([] { return ProdCount > 0; }, 10000));
+    const auto indexOf = [](const QString& name) {
+        for (int i = 0; i < ProdCount; ++i)
+            if (ProdName[i] == name)
+                return i;
+        return -1;
+    };
+    const int gold = indexOf(QStringLiteral("黄金T+D"));
+    const int silver = indexOf(QStringLiteral("美元账户白银"));
+    ASSERT_GE(gold, 0);
+    ASSERT_GE(silver, 0);
+    platform::pauseMs(500);
+    dismissBoxes();
+    auto* klines = main.findChild<Kline*>(QStringLiteral("Klines"));
+    ASSERT_NE(klines, nullptr);
+    main.Maintab->Tabs().Item(3).setSelected(true);
+    clickOn(main.shortLines[gold].BLabels, QPoint(4, main.shortLines[gold].BLabels->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return klines->dataReady() && klines->Label5.Caption == ProdName[gold]; }, 15000));
+
+    // The head's close and the last candle's close of one instrument lie close together; the two
+    // instruments' prices lie some fifteen times apart.
+    const auto oneInstrument = [&]() -> ::testing::AssertionResult {
+        const QStringList& bars = klines->bars();
+        const double close = bars[LastRealBar(bars)].section(u',', 2, 2).toDouble();
+        const double head = klines->cShou.Caption.toDouble();
+        if (close > 0 && head > close * 0.8 && head < close * 1.25)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << klines->Label5.Caption.toStdString() << ": close " << head
+                                             << " in the head, " << close << " on the candles";
+    };
+    ASSERT_TRUE(oneInstrument());
+
+    service->setFaultDelayMs(8000);
+    service->setFault(QStringLiteral("*"), SimService::Endpoint::Year, SimService::Fault::Delay);
+    // The press's handler waits for the history inside itself: the screen is read by a timer,
+    // as the window repaints during that wait.
+    bool pictured = false;
+    int waited = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (CurProd != silver || klines->Label5.Caption == ProdName[silver])
+            return;
+        EXPECT_EQ(klines->Label5.Caption, ProdName[gold]);
+        EXPECT_TRUE(oneInstrument()) << "after " << waited << " ms";
+        EXPECT_EQ(main.Nextupti->text(), QStringLiteral("加载月数据..")) << "after " << waited << " ms";
+        if (waited >= 5000 && !pictured) {
+            savePicture(main.grab().toImage(), QStringLiteral("kline_slow_switch_waiting.png"));
+            pictured = true;
+        }
+        waited += look.interval();
+    });
+    look.start(250);
+    clickOn(main.shortLines[silver].BLabels, QPoint(4, main.shortLines[silver].BLabels->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return CurProd == silver && klines->Label5.Caption == ProdName[silver]; }, 20000));
+    look.stop();
+    EXPECT_GE(waited, 6000) << "the history came sooner than the delay";
+    EXPECT_TRUE(pictured);
+    ASSERT_EQ(klines->Label5.Caption, ProdName[silver]);
+    EXPECT_TRUE(oneInstrument());
+    service->clearFaults();
+    platform::pauseMs(300);
+    EXPECT_TRUE(oneInstrument());
+    savePicture(main.grab().toImage(), QStringLiteral("kline_slow_switch_done.png"));
+}
+
+// The K-line tab in the smaller windows, down to the smallest (640x480): every control of the
+// option bar lies whole inside the window, where a click reaches it, the head's texts end inside
+// the chart above its plot, and a click on the 5-minute button (the last period) works.
+// Pictures: kline_tab_800x600.png, kline_tab_640x480.png.
+TEST_F(KlineOnDisplay, SmallWindowsKeepEveryControlAndTextWhole) {
+    MainForm& main = loginToMain();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(waitUntil([] { return ProdCount > 0; }, 10000));
+    platform::pauseMs(500);
+    dismissBoxes();
+    main.Maintab->Tabs().Item(3).setSelected(true);
+    auto* klines = main.findChild<Kline*>(QStringLiteral("Klines"));
+    ASSERT_NE(klines, nullptr);
+    for (const QSize size : {QSize(800, 600), QSize(640, 480)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << 'x' << size.height());
+        main.resize(size);
+        ASSERT_TRUE(waitUntil([&] { return main.size() == size && klines->dataReady(); }, 5000));
+        platform::pauseMs(300);
+        dismissBoxes();
+        for (const QWidget* w : main.Frame4->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect at(w->mapTo(&main, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(main.rect().contains(at)) << w->objectName().toStdString() << " lies outside the window";
+        }
+        const double W = klines->width() * 15.0;
+        for (const ChartLabel* l : {&klines->Label5, &klines->Label6, &klines->cShou, &klines->cZD}) {
+            if (!l->Visible)
+                continue;
+            EXPECT_LE(l->Left + platform::textWidthTwips(l->Font, l->Caption), W) << l->Caption.toStdString();
+            EXPECT_LE(l->Top + l->Height, kKMarginTop) << l->Caption.toStdString();
+        }
+        EXPECT_TRUE(klines->Label5.Visible && klines->cShou.Visible);
+        savePicture(main.grab().toImage(),
+                    QStringLiteral("kline_tab_%1x%2.png").arg(size.width()).arg(size.height()));
+        auto* five = main.findChild<QRadioButton*>(QStringLiteral("kOptions5"));
+        ASSERT_NE(five, nullptr);
+        clickOn(five, QPoint(8, five->height() / 2));
+        EXPECT_TRUE(waitUntil([&] { return klines->Label6.Caption == QStringLiteral("5分钟图"); }, 5000));
+        auto* daily = main.findChild<QRadioButton*>(QStringLiteral("kOptions0"));
+        clickOn(daily, QPoint(8, daily->height() / 2));
+        EXPECT_TRUE(waitUntil([&] { return klines->Label6.Caption == QStringLiteral("日线图"); }, 5000));
+    }
 }

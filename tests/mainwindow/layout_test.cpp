@@ -223,6 +223,32 @@ TEST(BoardColumns, EveryColumnHoldsItsWidestTextAndTheLongestName) {
         }
         EXPECT_EQ(columns.right(), columns.left[11] + columns.width[11]);
     }
+    // In a viewport: long names take the room left beside the figures and no more, so the board
+    // ends inside it; short names give the room back; a viewport too narrow for the figures keeps
+    // the seven-character minimum (the board is dragged sideways there).
+    const int figures = boardColumns(width, heads, {}).right() - (kBoardFirstLeft + 7 * 12 + kBoardColumnGap);
+    const QString longName = QString(40, QChar(u'金'));
+    struct RoomCase {
+        const char* what;
+        QStringList names;
+        int room;
+        int nameWidth;
+    };
+    const RoomCase roomCases[] = {
+        {"long names, a wide viewport", {longName}, 2000, 40 * 12},
+        {"long names, a narrower viewport", {longName, "美原油"}, 800, 800 - 2 * kBoardFirstLeft - figures - kBoardColumnGap},
+        {"short names again", {"美原油", "黄金T+D"}, 800, 7 * 12},
+        {"a viewport narrower than the figures", {longName}, 300, 7 * 12},
+    };
+    for (const RoomCase& c : roomCases) {
+        SCOPED_TRACE(c.what);
+        const BoardColumns columns = boardColumns(width, heads, c.names, c.room);
+        EXPECT_EQ(columns.width[0], c.nameWidth + kBoardColumnGap);
+        if (c.nameWidth > 7 * 12) {
+            EXPECT_LE(columns.right() + kBoardFirstLeft, c.room);
+        }
+    }
+
     // The texts the cells show fit their columns with the gap to spare.
     const BoardColumns columns = boardColumns(width, heads, {});
     const std::pair<int, const char*> texts[] = {{1, "12306.123"}, {2, "-153.00"}, {2, "-0.0200"}, {3, "+12.34%"},

@@ -46,6 +46,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -405,29 +406,51 @@ TEST_F(MainWindow, Pictures) {
     }
 }
 
-// The K-line bar stands centred over the chart by the width it really has, also where its
-// buttons need more than the design's 520 pixels (larger fonts), at any window width.
-TEST_F(MainWindow, KlineBarIsCentredByItsRealWidth) {
+// The K-line bar stands centred over the chart by the width it really has, at every window size
+// down to the smallest: where one row of its controls does not fit the tab, they go on in another
+// row, each control whole, inside the bar and reachable, and the chart starts below the bar.
+TEST_F(MainWindow, KlineBarFitsItsTabAtEverySize) {
     configure();
     MainForm& m = Main();
     m.showNormal();
     m.Maintab->Tabs().Item(3).setSelected(true);
     ASSERT_EQ(CurTab, 3);
-    const int natural = m.Frame4->minimumWidth();
-    for (const int needed : {natural, 700, 900})
-        for (const int windowWidth : {1280, 1000}) {
-            m.Frame4->setMinimumWidth(needed);
-            m.resize(windowWidth, 800);
-            platform::pauseMs(0);
-            const QWidget* panel = m.Frame4->parentWidget();
-            const int width = std::max(needed, 520);
-            EXPECT_EQ(m.Frame4->width(), width) << needed << ' ' << windowWidth;
-            // Left and right margins equal, give or take the pixel an odd difference leaves.
-            const int left = m.Frame4->x();
-            const int right = panel->width() - (left + m.Frame4->width());
-            EXPECT_LE(std::abs(left - right), 1) << needed << ' ' << windowWidth;
+    const QSize sizes[] = {{1280, 800}, {1024, 768}, {800, 600}, {640, 480}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << 'x' << size.height());
+        m.resize(size);
+        platform::pauseMs(0);
+        const QWidget* bar = m.Frame4;
+        const QWidget* panel = bar->parentWidget();
+        EXPECT_GE(bar->x(), 0);
+        EXPECT_LE(bar->geometry().right(), panel->width() - 1);
+        const int left = bar->x();
+        const int right = panel->width() - (left + bar->width());
+        EXPECT_LE(std::abs(left - right), 1) << left << ' ' << right;
+        std::vector<QRect> controls;
+        for (const QWidget* w : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w->isHidden())
+                continue;
+            EXPECT_TRUE(bar->rect().contains(w->geometry())) << w->objectName().toStdString();
+            // A push button's glyph needs its width; a radio or check box its mark and caption too.
+            if (const auto* b = qobject_cast<const QPushButton*>(w)) {
+                EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
+            } else if (const auto* o = qobject_cast<const QAbstractButton*>(w)) {
+                EXPECT_GE(w->width(), w->sizeHint().width()) << o->text().toStdString();
+            } else if (const auto* l = qobject_cast<const QLabel*>(w)) {
+                EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+            }
+            for (const QRect& other : controls)
+                EXPECT_FALSE(other.intersects(w->geometry())) << w->objectName().toStdString();
+            controls.push_back(w->geometry());
         }
-    m.Frame4->setMinimumWidth(natural);
+        EXPECT_EQ(controls.size(), 11u);
+        const QWidget* chart = m.findChild<QWidget*>(QStringLiteral("Klines"));
+        ASSERT_NE(chart, nullptr);
+        EXPECT_EQ(chart->y(), bar->height());
+        EXPECT_EQ(chart->width(), panel->width());
+        EXPECT_EQ(chart->y() + chart->height(), panel->height());
+    }
 }
 
 TEST_F(MainWindow, StoredInstrumentsBeyondTheMarketAreShownAndSavedAsUsed) {

@@ -5,6 +5,8 @@
 #include "market/historytext.h"
 #include "tests/market/simfixture.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -529,6 +531,41 @@ TEST_F(ThreeDayTest, DailyHistoryFolded) {
     sim->clearRequestLog();
     run.LoadLine(prod); // loaded already: nothing is asked
     EXPECT_TRUE(sim->requestLog().isEmpty());
+}
+
+// A slow year history keeps its sign on the status line until it has come: the ticks and runs
+// that come in the meantime, a nested three-day load included, do not take its place; the nested
+// load shows its own sign while it waits and gives the line back when it ends.
+TEST_F(ThreeDayTest, LoadingSignStaysUntilTheSlowHistoryHasCome) {
+    ProdCode[3] = QStringLiteral("msilver");
+    sim->setFaultDelayMs(1500);
+    sim->setFault(QStringLiteral("/data1"), Endpoint::Year, Fault::Delay, 1);
+    QStringList during;
+    QTimer::singleShot(300, [&] {
+        run.setStatus(QStringLiteral("计时: 3 秒"));
+        during << run.Nextupti();
+        run.LoadAllData(3);
+        during << run.Nextupti();
+        run.setStatus(QStringLiteral("更新完成."));
+        during << run.Nextupti();
+    });
+    view.statuses.clear();
+    int16_t prod = 2;
+    run.LoadLine(prod);
+    EXPECT_TRUE(LineLoaded);
+    EXPECT_FALSE(ProdSeries[3][0].isEmpty()) << "the nested load did not run";
+    EXPECT_EQ(during, QStringList(3, QStringLiteral("加载月数据..")));
+    EXPECT_EQ(view.statuses, (QStringList{QStringLiteral("加载月数据.."), QStringLiteral("加载日数据.."),
+                                          QStringLiteral("加载月数据..")}));
+    EXPECT_EQ(run.Nextupti(), QStringLiteral("加载月数据.."));
+    run.setStatus(QStringLiteral("计时: 2 秒"));
+    EXPECT_EQ(run.Nextupti(), QStringLiteral("计时: 2 秒")) << "the line stayed held after the load";
+
+    // A history that fails says so, once no other load waits.
+    ProdDayCloses[2].clear();
+    sim->setFault(QStringLiteral("/data1"), Endpoint::Year, Fault::Empty);
+    run.LoadLine(prod);
+    EXPECT_EQ(run.Nextupti(), QStringLiteral("月数据加载失败"));
 }
 
 TEST_F(ThreeDayTest, DailyAnswersOfFewRowsOrNone) {
