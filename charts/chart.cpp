@@ -252,7 +252,8 @@ void Chart::drawFrameAndGrid(const ChartLayout& l, int32_t columns) {
 }
 
 // Dotted horizontal grid and the value of every level in the left margin (and, with the RMB
-// axis, in RMB in the right margin), each column fitted to its margin.
+// axis, in RMB in the right margin), each column fitted to its margin: a column that does not fit
+// labels fewer levels, never a label outside its margin.
 void Chart::drawValueLevels(const ChartLayout& l, bool rmbAxis) {
     Surface& s = *m_surface;
     s.setDrawStyle(platform::vbDot);
@@ -265,17 +266,19 @@ void Chart::drawValueLevels(const ChartLayout& l, bool rmbAxis) {
     const int32_t levels = charts::boundedDivisions(m_pCols);
     const std::vector<double> values = charts::levelValues(l, levels, m_pCols, m_minValue);
     const charts::TextMeasure measure = [&s](const QString& t) { return s.TextWidth(t); };
-    const QStringList texts = charts::fitLabels(values, charts::levelDecimals(values, XsJZ),
-                                                m_margins.Left - 2 * kMarginPad, measure)
-                                  .texts;
+    const int decimals = std::clamp<int>(DecimalCount(XsJZ), 0, charts::kMaxLevelDecimals);
+    const double leftRoom = m_margins.Left - 2 * kMarginPad;
+    const QStringList texts =
+        charts::fitAxisLabels(values, decimals, charts::kMaxLevelDecimals, leftRoom, measure).texts;
+    const double rmbLeft = W() - m_margins.Right + kRmbLabelInset;
     QStringList rmbTexts;
     if (rmbAxis) {
         std::vector<double> rmbValues;
         for (int i = 0; i <= levels; ++i)
             rmbValues.push_back(
                 static_cast<float>(charts::levelValue(l, i, m_pCols, m_minValue) * NowRmb));
-        rmbTexts = charts::fitLabels(rmbValues, DecimalCount(XsJZ),
-                                     m_margins.Right - kRmbLabelInset - kMarginPad, measure)
+        rmbTexts = charts::fitAxisLabels(rmbValues, decimals, charts::kMaxLevelDecimals,
+                                         m_margins.Right - kRmbLabelInset - kMarginPad, measure)
                        .texts;
     }
     std::vector<charts::LabelSpan> spans;
@@ -284,31 +287,41 @@ void Chart::drawValueLevels(const ChartLayout& l, bool rmbAxis) {
         spans.push_back({y - lineHeight / 2, y + lineHeight / 2});
     }
     const std::vector<bool> shown = charts::spacedLabels(spans, texts, kLabelGap);
-    m_levelBoxes.clear();
-    for (int i = 0; i <= levels; ++i) {
-        const double y = charts::levelY(l, m_margins, i);
-        if (0 < i && i < m_pCols) s.Line(m_margins.Left, y, W() - m_margins.Right, y, kGrid);
-        if (!shown[static_cast<size_t>(i)]) continue;
-        const QString& text = texts[i];
-        const double width = s.TextWidth(text);
-        const QRectF box(charts::keepInside(m_margins.Left / 2.0 - width / 2, width, 0, W()),
-                         y - lineHeight / 2, width, lineHeight);
-        if (touchesCaption(box)) continue;
+    const std::vector<bool> rmbShown =
+        rmbAxis ? charts::spacedLabels(spans, rmbTexts, kLabelGap) : std::vector<bool>();
+    // A label beside a bottom caption keeps a gap from it ("971.75" beside "6" would read as
+    // 971.756): it moves left within its margin, or is left out.
+    const auto clearOfCaptions = [this](QRectF box, double lo) -> std::optional<QRectF> {
+        for (const QRectF& c : m_captionBoxes) {
+            if (!c.adjusted(-kLabelGap, 0, kLabelGap, 0).intersects(box)) continue;
+            const double left = c.left() - kLabelGap - box.width();
+            if (left < lo) return std::nullopt;
+            box.moveLeft(std::min(box.left(), left));
+        }
+        return box;
+    };
+    const auto print = [&](const QRectF& box, const QString& text) {
         s.CurrentX = box.left();
         s.CurrentY = box.top();
         s.Print(text);
         m_levelBoxes.push_back({box.left(), box.top(), box.right(), box.bottom()});
-        if (!rmbAxis || rmbTexts[i].isEmpty()) continue;
-        const QString& rmbText = rmbTexts[i];
-        const double rmbWidth = s.TextWidth(rmbText);
-        const QRectF rmbBox(
-            charts::keepInside(W() - m_margins.Right + kRmbLabelInset, rmbWidth, 0, W()),
-            y - lineHeight / 2, rmbWidth, lineHeight);
-        if (touchesCaption(rmbBox)) continue;
-        s.CurrentX = rmbBox.left();
-        s.CurrentY = rmbBox.top();
-        s.Print(rmbText);
-        m_levelBoxes.push_back({rmbBox.left(), rmbBox.top(), rmbBox.right(), rmbBox.bottom()});
+    };
+    m_levelBoxes.clear();
+    for (int i = 0; i <= levels; ++i) {
+        const double y = charts::levelY(l, m_margins, i);
+        if (0 < i && i < m_pCols) s.Line(m_margins.Left, y, W() - m_margins.Right, y, kGrid);
+        if (shown[static_cast<size_t>(i)]) {
+            const QString& text = texts[i];
+            const double width = s.TextWidth(text);
+            const QRectF box(m_margins.Left / 2.0 - width / 2, y - lineHeight / 2, width,
+                             lineHeight);
+            if (const auto placed = clearOfCaptions(box, 0)) print(*placed, text);
+        }
+        if (rmbAxis && rmbShown[static_cast<size_t>(i)]) {
+            const QString& rmbText = rmbTexts[i];
+            const QRectF rmbBox(rmbLeft, y - lineHeight / 2, s.TextWidth(rmbText), lineHeight);
+            if (!touchesCaption(rmbBox)) print(rmbBox, rmbText);
+        }
     }
     if (rmbAxis) {
         const double y = m_margins.Top - 2 * lineHeight;
