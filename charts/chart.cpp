@@ -339,7 +339,11 @@ void Chart::printCaptions(const std::vector<Caption>& captions, double y) {
     std::vector<charts::LabelSpan> spans;
     QStringList texts;
     for (const Caption& c : captions) {
-        spans.push_back({c.x, c.x + s.TextWidth(c.text)});
+        // A caption stands in from the chart's edge rather than lose its last characters (a
+        // date of another year is wider than the room its place leaves).
+        const double width = s.TextWidth(c.text);
+        const double x = charts::keepInside(c.x, width, 0, W());
+        spans.push_back({x, x + width});
         texts << c.text;
     }
     const std::vector<bool> shown = charts::spacedLabels(spans, texts, kLabelGap);
@@ -349,7 +353,7 @@ void Chart::printCaptions(const std::vector<Caption>& captions, double y) {
         if (!shown[i]) continue;
         m_captionBoxes.emplace_back(spans[i].start, y, spans[i].end - spans[i].start, height);
         s.CurrentY = y;
-        s.CurrentX = captions[i].x;
+        s.CurrentX = spans[i].start;
         s.Print(captions[i].text);
     }
 }
@@ -715,19 +719,36 @@ void Chart::placeVertical(double X, double Y, bool moving) {
     const int i = charts::pointIndexAt(X, W(), m_margins, m_rows);
     if (moving) {
         updateTimeReadout(i, true);
-        if (X + m_labelb.Width / 2 < W()) {
-            m_labelb.Left = X - m_labelb.Width / 2;
-            m_labelb.Top = H() - m_margins.Bottom;
-        }
+        placeTimeReadout(X, true);
     } else if (ShowTime) {
         updateTimeReadout(i, false);
-        m_labelb.Left = X - m_labelb.Width / 2;
-        m_labelb.Top = H() - m_margins.Bottom;
+        placeTimeReadout(X, false);
         m_labelb.Visible = true;
     } else {
         m_labelb.Visible = false;
     }
     updateSeriesReadouts(i, X, Y);
+}
+
+// Under the plot, centred on X; moving, it follows only while it fits, else keeps its place. Either
+// way it stays whole inside the chart, and a caption it would cover in part is covered whole: the
+// uncovered tail beside the box would read as part of the read-out.
+void Chart::placeTimeReadout(double X, bool moving) {
+    const double top = H() - m_margins.Bottom;
+    const double width = platform::textWidthTwips(m_labelb.Font, m_labelb.Caption);
+    const double height = platform::lineHeightTwips(m_labelb.Font);
+    const double centre = moving && !(X + m_labelb.Width / 2 < W())
+                              ? m_labelb.Left + m_labelb.Width / 2
+                              : X;
+    std::vector<charts::LabelSpan> row;
+    for (const QRectF& c : m_captionBoxes)
+        if (c.top() < top + height && c.bottom() > top)
+            row.push_back({std::max(c.left(), 0.0), std::min(c.right(), W())});
+    // Two pixels apart: on screen an edge may round by one.
+    const charts::LabelSpan span = charts::readoutSpan(centre, width, W(), row, 2.0 * TwipsX);
+    m_labelb.Left = span.start;
+    m_labelb.Width = std::max(width, span.end - span.start);
+    m_labelb.Top = top;
 }
 
 void Chart::updateTimeReadout(int i, bool moving) {
@@ -943,9 +964,13 @@ QImage Chart::frame() {
     }
     const auto drawLabel = [&image](const ChartLabel& l) {
         if (!l.Visible) return;
-        const platform::gdi::Rect rect{toPixel(l.Left, TwipsX), toPixel(l.Top, TwipsY),
-                                       toPixel(l.Left + l.Width, TwipsX),
-                                       toPixel(l.Top + l.Height, TwipsY)};
+        platform::gdi::Rect rect{toPixel(l.Left, TwipsX), toPixel(l.Top, TwipsY),
+                                 toPixel(l.Left + l.Width, TwipsX),
+                                 toPixel(l.Top + l.Height, TwipsY)};
+        // Both edges rounding the same half pixel apart would take a pixel off a box as wide
+        // as its text.
+        rect.right = std::max(rect.right, rect.left + static_cast<int>(std::ceil(
+                                                          l.Width / TwipsX - 1e-9)));
         if (l.Opaque) platform::gdi::fillRect(image, rect, l.BackColor);
         int format =
             platform::gdi::DT_SINGLELINE | platform::gdi::DT_VCENTER | platform::gdi::DT_NOPREFIX;

@@ -229,8 +229,11 @@ TEST_F(Crosshair, MovingTimeLabelKeepsItsPlaceWhereItWouldNotFit) {
     chart->Is720 = true;
     chart->chartMouseDown(1, 0, 5000, 3000);
     chart->chartMouseMove(1, 0, 5100, 3000);
+    // Centred on the cursor, widened only over a caption it would cover in part.
     const double left = chart->Labelb().Left;
-    EXPECT_EQ(left, 5100 - chart->Labelb().Width / 2);
+    const double text = platform::textWidthTwips(chart->Labelb().Font, chart->Labelb().Caption);
+    EXPECT_LE(left, 5100 - text / 2);
+    EXPECT_GE(left + chart->Labelb().Width, 5100 + text / 2);
     chart->chartMouseMove(1, 0, 8900, 3000);
     EXPECT_EQ(chart->Labelb().Left, left);
     EXPECT_EQ(chart->Labelb().Caption, chart->MDtoGet(719)); // the point under x 8900
