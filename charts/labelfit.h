@@ -41,8 +41,8 @@ struct FittedLabels {
                                      const NumberFormat& format = shortestText);
 
 // The labels of an axis's levels, each within `room`: every level labelled where fitLabels makes
-// the column fit, else every second, third, ... level (the first of them in order with the most
-// labels that fits), each column with the decimals its own neighbours need, starting at
+// the column fit, else every second, third, ... level (the fewest left out, then the first of the
+// starting levels, that fits), each column with the decimals its own neighbours need, starting at
 // `decimals` and adding up to `maxDecimals` while two neighbours read alike. A level left out has
 // an empty text; when not even one label fits, every text is empty.
 struct AxisLabels {
