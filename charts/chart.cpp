@@ -781,7 +781,8 @@ void Chart::updateSeriesReadouts(int i, double X, double Y) {
         if (i >= 0 && i < elements.size()) {
             if (const auto price = charts::priceReadout(elements[i])) setCaption(label, *price);
         }
-        label.Left = left;
+        // On a narrow chart the place beside the cursor may lie past an edge: in from it.
+        label.Left = charts::keepInside(left, label.Width, 0, W());
         label.Top = top;
         label.Visible = true;
     };

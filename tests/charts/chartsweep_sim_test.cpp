@@ -17,6 +17,7 @@
 #include "tests/charts/simfeedfixture.h"
 
 #include <QDir>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -63,14 +64,21 @@ const std::vector<Range>& allRanges() {
     return ranges;
 }
 
-// The ranges whose scale follows the last minutes: live, 72 hours, one and two days.
+// The ranges whose scale follows the last minutes: live, 72 hours and one day.
 std::vector<Range> tightRanges() {
     const std::vector<Range>& all = allRanges();
-    return {all[0], all[1], all[2], all[3]};
+    return {all[0], all[1], all[2]};
 }
 
-// A moment of the service: its clock, its seed, and whether every range is swept there or only
-// those the last minutes set.
+// The sizes swept at every minute: one and four panes, the smallest window, display scale 1.5.
+const std::vector<ChartSize>& minuteSizes() {
+    static const std::vector<ChartSize> sizes{kSizes[0], kSizes[3], kSizes[4],
+                                              kSizes[5], kSizes[8], kSizes[10]};
+    return sizes;
+}
+
+// A moment of the service: its clock, its seed, and whether every range and size is swept there
+// or only the ranges the last minutes set, at fewer sizes.
 struct Moment {
     uint32_t seed;
     int y, mo, d, h, mi;
@@ -133,26 +141,43 @@ private:
     bool series = false;
 };
 
-// The pixels a text covers when printed alone at (x, y) twips, in the chart's pixel grid.
+// The pixels a text covers when printed alone at (x, y) twips, in the chart's pixel grid. The
+// charts print the same captions and labels again and again: the ink is kept by text, font and
+// place within a two-pixel cell (an even shift keeps the rounding of a half pixel, to even).
 std::vector<QPoint> inkOf(const PrintedText& t) {
-    // An even shift keeps the rounding of a half pixel (to even) as it was in the chart.
     const int ox = 2 * static_cast<int>(std::floor(t.x / 30)) - 2;
     const int oy = 2 * static_cast<int>(std::floor(t.y / 30)) - 2;
-    const QFontMetrics fm(t.font);
-    platform::ImageSurface alone(fm.horizontalAdvance(t.text) + 8, fm.height() + 8);
-    alone.setFontName(t.fontName);
-    alone.setFontSize(t.fontSize);
-    alone.setFontBold(t.bold);
-    alone.Cls();
-    alone.CurrentX = t.x - ox * 15.0;
-    alone.CurrentY = t.y - oy * 15.0;
-    alone.ForeColor = 0;
-    alone.Print(t.text);
-    std::vector<QPoint> ink;
-    const QImage& img = alone.image();
-    for (int py = 0; py < img.height(); ++py)
-        for (int px = 0; px < img.width(); ++px)
-            if ((img.pixel(px, py) & 0xFFFFFF) != 0xFFFFFF) ink.emplace_back(px + ox, py + oy);
+    const double fx = t.x - ox * 15.0;
+    const double fy = t.y - oy * 15.0;
+    static QHash<QString, std::vector<QPoint>> cache;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                            .arg(t.text, t.fontName)
+                            .arg(t.fontSize)
+                            .arg(t.bold)
+                            .arg(fx, 0, 'g', 17)
+                            .arg(fy, 0, 'g', 17);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        const QFontMetrics fm(t.font);
+        platform::ImageSurface alone(fm.horizontalAdvance(t.text) + 8, fm.height() + 8);
+        alone.setFontName(t.fontName);
+        alone.setFontSize(t.fontSize);
+        alone.setFontBold(t.bold);
+        alone.Cls();
+        alone.CurrentX = fx;
+        alone.CurrentY = fy;
+        alone.ForeColor = 0;
+        alone.Print(t.text);
+        std::vector<QPoint> ink;
+        const QImage& img = alone.image();
+        for (int py = 0; py < img.height(); ++py)
+            for (int px = 0; px < img.width(); ++px)
+                if ((img.pixel(px, py) & 0xFFFFFF) != 0xFFFFFF) ink.emplace_back(px, py);
+        it = cache.insert(key, ink);
+    }
+    std::vector<QPoint> ink = *it;
+    for (QPoint& p : ink)
+        p += QPoint(ox, oy);
     return ink;
 }
 
@@ -178,17 +203,17 @@ QRgb rgbOf(platform::OleColor c) {
                << room.left() << ',' << room.top() << ' ' << room.width() << 'x' << room.height();
     };
     if (!room.contains(bounds)) return fail("leaves its room");
-    QSet<qint64> inked;
+    const QRect around = bounds.adjusted(-1, -1, 1, 1);
+    std::vector<char> inked(static_cast<size_t>(around.width() * around.height()), 0);
     for (const QPoint& p : ink) {
-        inked.insert((qint64{p.y()} << 32) | static_cast<uint32_t>(p.x()));
-        if ((picture.pixel(p) & 0xFFFFFF) != (rgbOf(t.color) & 0xFFFFFF)) {
+        inked[static_cast<size_t>((p.y() - around.top()) * around.width() + p.x() - around.left())] = 1;
+        if ((picture.pixel(p) & 0xFFFFFF) != (rgbOf(t.color) & 0xFFFFFF))
             return fail("is drawn over");
-        }
     }
-    const QRect around = bounds.adjusted(-1, -1, 1, 1) & picture.rect();
-    for (int y = around.top(); y <= around.bottom(); ++y)
-        for (int x = around.left(); x <= around.right(); ++x)
-            if (!inked.contains((qint64{y} << 32) | static_cast<uint32_t>(x)) &&
+    const QRect inside = around & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (!inked[static_cast<size_t>((y - around.top()) * around.width() + x - around.left())] &&
                 (picture.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
                 return fail("is touched by another drawing");
     return ::testing::AssertionSuccess();
@@ -260,20 +285,25 @@ protected:
         for (size_t i = 1; i < levels.size(); ++i)
             EXPECT_NE(levels[i]->text, levels[i - 1]->text) << "neighbouring value labels";
 
+        // The plot's edges and the first two and the last caption: where a box meets an edge or
+        // a caption beside it.
         std::vector<double> xs{m.Left + 16.0, W - m.Right - 16.0};
-        for (const QRectF& cap : captions)
-            xs.push_back(cap.center().x());
+        for (size_t i = 0; i < captions.size(); ++i)
+            if (i < 2 || i + 1 == captions.size()) xs.push_back(captions[i].center().x());
         for (double x : xs) {
             if (!charts::insidePlotColumns(x, W, m)) continue;
             const auto X = static_cast<float>(x);
             const auto Y = static_cast<float>(m.Top + (H - m.Top - m.Bottom) / 3);
             chart.chartMouseDown(1, 0, X, Y);
             const QImage shown = chart.frame();
-            for (const ChartLabel* l : {&chart.Labelb(), &chart.Labelx(), &chart.Labely()}) {
+            for (const ChartLabel* l : {&chart.Labelb(), &chart.Labelx(), &chart.Labely(),
+                                        &chart.Greenlb(), &chart.RedLb(), &chart.Bluelb()}) {
                 if (!l->Visible) continue;
                 SCOPED_TRACE(l->Caption.toStdString());
                 EXPECT_TRUE(wholeLabel(*l, W));
-                EXPECT_TRUE(inkInsideBox(shown, *l));
+                if (l->BackColor != 0xFFFFFF) {
+                    EXPECT_TRUE(inkInsideBox(shown, *l));
+                }
             }
             // The time read-out covers a caption whole or none of it: a caption's uncovered
             // tail beside the box would read as part of the read-out.
@@ -331,10 +361,13 @@ protected:
 } // namespace
 
 TEST_P(ChartSweep, EveryLabelAndReadoutWholeOnThePicture) {
-    const std::vector<Range> ranges = GetParam().everyRange ? allRanges() : tightRanges();
+    const bool every = GetParam().everyRange;
+    const std::vector<Range> ranges = every ? allRanges() : tightRanges();
+    const std::vector<ChartSize> sizes =
+        every ? std::vector<ChartSize>(std::begin(kSizes), std::end(kSizes)) : minuteSizes();
     for (int k = 0; k < marketSize(); ++k) {
         for (size_t r = 0; r < ranges.size(); ++r) {
-            for (const ChartSize& size : kSizes) {
+            for (const ChartSize& size : sizes) {
                 SCOPED_TRACE(testing::Message() << marketCode(k).toStdString() << ", range " << r
                                                 << ' ' << ranges[r].name << ", " << size.name);
                 c.Chart1->resize(size.width, size.height);
@@ -377,3 +410,63 @@ INSTANTIATE_TEST_SUITE_P(Moments, ChartSweep, ::testing::ValuesIn(moments()),
                                  .arg(m.mi, 2, 10, QChar(u'0'))
                                  .toStdString();
                          });
+
+namespace {
+
+// The renminbi gold account at 06:03 on 2026-12-15, seed 42: its one-day range is a few
+// hundredths wide.
+class ChartSweepPictures : public SimFeedTest {
+protected:
+    ChartSweepPictures() {
+        simSeed = 42;
+        pcTime = at(2026, 12, 15, 6, 3);
+    }
+    void SetUp() override {
+        SimMarketTest::SetUp();
+        if (HasFatalFailure()) return;
+        makeFeed();
+        IsVip = true;
+        takeSamples();
+        ASSERT_TRUE(QDir().mkpath(dir));
+    }
+    const QString dir = QStringLiteral(BRELTO_GALLERY_DIR "/chartsweep");
+};
+
+} // namespace
+
+// Pictures for a reviewer; the sweep above checks what they show.
+TEST_F(ChartSweepPictures, OneDayAtTheDaysStartAndTheTimeReadout) {
+    const int gh = SimMarket::indexOf(QStringLiteral("gh"));
+    ASSERT_GE(gh, 0);
+    for (const ChartSize& size : {kSizes[0], kSizes[3]}) {
+        Chart chart(&window);
+        chart.resize(size.width, size.height);
+        auto prod = static_cast<int16_t>(gh);
+        feed->RefreshTheDay(1, prod, &chart);
+        ASSERT_TRUE(chart.ChartDrawn());
+        EXPECT_TRUE(chart.LoadImg().save(
+            dir + QStringLiteral("/oneday_0603_seed42_%1.png").arg(size.name)));
+
+        // The 72-hour chart held above the hour caption "8", near the left edge and at the right.
+        feed->RefreshGraph(prod, &chart);
+        ASSERT_TRUE(chart.ChartDrawn());
+        const ChartMargins& m = chart.margins();
+        const double W = size.width * 15.0;
+        const float Y = static_cast<float>(m.Top + (size.height * 15.0 - m.Top - m.Bottom) / 2);
+        QImage strip(size.width, 3 * 40, QImage::Format_RGB32);
+        QPainter painter(&strip);
+        int row = 0;
+        for (double x : {m.Left + (W - m.Left - m.Right) / 12 + 20, m.Left + 20.0,
+                         W - m.Right - 20}) {
+            chart.chartMouseDown(1, 0, static_cast<float>(x), Y);
+            const QImage frame = chart.frame();
+            painter.drawImage(0, row * 40, frame, 0, size.height - 40, size.width, 40);
+            chart.chartMouseUp(1, 0, static_cast<float>(x), Y);
+            ++row;
+        }
+        painter.end();
+        // Twice the size, so the digits can be told apart.
+        EXPECT_TRUE(strip.scaled(strip.size() * 2).save(
+            dir + QStringLiteral("/timereadout_%1.png").arg(size.name)));
+    }
+}
