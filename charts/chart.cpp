@@ -698,13 +698,14 @@ void Chart::placeHorizontal(double Y) {
     if (const auto value = charts::valueReadout(m_maxValue, m_valuePerTwip, Y, m_margins))
         m_labelx.Caption = *value;
     // A read-out wider than its margin takes the room it needs, inside the chart.
-    m_labelx.Width =
-        charts::roomFor(m_margins.Left, platform::textWidthTwips(m_labelx.Font, m_labelx.Caption));
+    // A pixel of the box either side of its text, so that the white ink does not meet the page.
+    m_labelx.Width = charts::roomFor(
+        m_margins.Left, platform::textWidthTwips(m_labelx.Font, m_labelx.Caption) + 2 * TwipsX);
     m_labelx.Left = 0;
     m_labelx.Top = Y - m_labelx.Height / 2;
     if (const auto rmb = charts::rmbReadout(m_labelx.Caption, NowRmb)) m_labely.Caption = *rmb;
-    m_labely.Width =
-        charts::roomFor(m_margins.Right, platform::textWidthTwips(m_labely.Font, m_labely.Caption));
+    m_labely.Width = charts::roomFor(
+        m_margins.Right, platform::textWidthTwips(m_labely.Font, m_labely.Caption) + 2 * TwipsX);
     m_labely.Left = charts::keepInside(W() - m_margins.Right, m_labely.Width, 0, W());
     m_labely.Top = Y - m_labely.Height / 2;
 }
@@ -731,24 +732,34 @@ void Chart::placeVertical(double X, double Y, bool moving) {
 }
 
 // Under the plot, centred on X; moving, it follows only while it fits, else keeps its place. Either
-// way it stays whole inside the chart, and a caption it would cover in part is covered whole: the
-// uncovered tail beside the box would read as part of the read-out.
+// way it stays whole inside the chart, a pixel of its colour either side of the text (white ink on
+// its edge would run into the page), and a caption it would cover in part is covered whole: the
+// uncovered part beside or below the box would read as part of the read-out.
 void Chart::placeTimeReadout(double X, bool moving) {
     const double top = H() - m_margins.Bottom;
-    const double width = platform::textWidthTwips(m_labelb.Font, m_labelb.Caption);
+    double width = platform::textWidthTwips(m_labelb.Font, m_labelb.Caption) + 2 * TwipsX;
     const double height = platform::lineHeightTwips(m_labelb.Font);
-    const double centre = moving && !(X + m_labelb.Width / 2 < W())
-                              ? m_labelb.Left + m_labelb.Width / 2
-                              : X;
-    std::vector<charts::LabelSpan> row;
+    double centre = X;
+    if (moving && !(X + m_labelb.Width / 2 < W())) { // the box it has, grown for a wider text
+        width = std::max(width, m_labelb.Width);
+        centre = m_labelb.Left + width / 2;
+    }
+    std::vector<QRectF> row;
+    std::vector<charts::LabelSpan> spans;
     for (const QRectF& c : m_captionBoxes)
-        if (c.top() < top + height && c.bottom() > top)
-            row.push_back({std::max(c.left(), 0.0), std::min(c.right(), W())});
+        if (c.top() < top + height && c.bottom() > top) {
+            row.push_back(c);
+            spans.push_back({std::max(c.left(), 0.0), std::min(c.right(), W())});
+        }
     // Two pixels apart: on screen an edge may round by one.
-    const charts::LabelSpan span = charts::readoutSpan(centre, width, W(), row, 2.0 * TwipsX);
+    const charts::LabelSpan span = charts::readoutSpan(centre, width, W(), spans, 2.0 * TwipsX);
     m_labelb.Left = span.start;
     m_labelb.Width = std::max(width, span.end - span.start);
     m_labelb.Top = top;
+    m_labelb.Height = height;
+    for (const QRectF& c : row)
+        if (c.left() < span.end && c.right() > span.start)
+            m_labelb.Height = std::max(m_labelb.Height, c.bottom() - top);
 }
 
 void Chart::updateTimeReadout(int i, bool moving) {
@@ -781,8 +792,11 @@ void Chart::updateSeriesReadouts(int i, double X, double Y) {
         if (i >= 0 && i < elements.size()) {
             if (const auto price = charts::priceReadout(elements[i])) setCaption(label, *price);
         }
-        // On a narrow chart the place beside the cursor may lie past an edge: in from it.
-        label.Left = charts::keepInside(left, label.Width, 0, W());
+        // On a narrow chart the place beside the cursor may lie past an edge: in from it, but
+        // right of the value read-out in the left margin.
+        label.Left = charts::keepInside(
+            left, label.Width,
+            std::max<double>(m_margins.Left, m_labelx.Left + m_labelx.Width + TwipsX), W());
         label.Top = top;
         label.Visible = true;
     };

@@ -314,7 +314,8 @@ protected:
                     cap = cap & QRectF(0, 0, W, H); // a blank advance past the edge prints nothing
                     const QRectF near = box.adjusted(-15, 0, 15, 0);
                     if (near.intersects(cap)) {
-                        EXPECT_TRUE(box.left() <= cap.left() + 1 && cap.right() <= box.right() + 1)
+                        EXPECT_TRUE(box.left() <= cap.left() + 1 && cap.right() <= box.right() + 1 &&
+                                    box.top() <= cap.top() + 1 && cap.bottom() <= box.bottom() + 1)
                             << b.Caption.toStdString() << " covers part of a caption at "
                             << cap.left() << ".." << cap.right() << ", box " << box.left() << ".."
                             << box.right() << ", cursor " << x;
@@ -346,8 +347,16 @@ protected:
         const int bottom = static_cast<int>(std::rint((l.Top + l.Height) / 15));
         int shown = 0;
         for (int y = std::max(top, 0); y < std::min(bottom, frame.height()); ++y)
-            for (int x = std::max(left, 0); x < std::min(right, frame.width()); ++x)
-                shown += (frame.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+            for (int x = std::max(left, 0); x < std::min(right, frame.width()); ++x) {
+                const bool ink = (frame.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+                // Ink on the box's edge runs into the white page beside it: "0" reads as "(".
+                if (ink && (x == left || x == right - 1))
+                    return ::testing::AssertionFailure()
+                           << '"' << l.Caption.toStdString() << "\" has ink on its box's edge "
+                           << x << ',' << y << " of " << left << ".." << right << ", "
+                           << top << ".." << bottom << " Left " << l.Left << " Width " << l.Width;
+                shown += ink;
+            }
         if (shown >= wanted) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << '"' << l.Caption.toStdString() << "\" shows "
                                              << shown << " of " << wanted << " ink pixels";

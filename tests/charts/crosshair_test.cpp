@@ -88,9 +88,10 @@ TEST_F(Crosshair, PressShowsLinesAndValueReadouts) {
     EXPECT_EQ(chart->Labelx().Left, 0);
     EXPECT_EQ(chart->Labelx().Width, 650);
     EXPECT_EQ(chart->Labelx().Top, 3125 - chart->Labelx().Height / 2);
-    // "8500" is wider than the 100 twips of the right margin: the label takes its own width and
-    // ends at the chart's right edge, so no digit is cut.
-    const double rmbWidth = platform::textWidthTwips(chart->Labely().Font, QStringLiteral("8500"));
+    // "8500" is wider than the 100 twips of the right margin: the label takes its own width and a
+    // pixel either side, and ends at the chart's right edge, so no digit is cut.
+    const double rmbWidth =
+        platform::textWidthTwips(chart->Labely().Font, QStringLiteral("8500")) + 30;
     EXPECT_GT(rmbWidth, 100);
     EXPECT_EQ(chart->Labely().Width, rmbWidth);
     EXPECT_EQ(chart->Labely().Left, 9000 - rmbWidth);
