@@ -8,8 +8,9 @@
 // reviewer:
 //   <build dir>/gallery/chartsweep/oneday_0603_seed42_<size>.png (the one-day chart of the
 //     renminbi gold account at 06:03, 2026-12-15, seed 42)
-//   <build dir>/gallery/chartsweep/timereadout_<size>.png (the 72-hour chart with the crosshair
-//     held over the hour axis)
+//   <build dir>/gallery/chartsweep/timereadout_<size>.png (the 72-hour chart's hour axis with the
+//     crosshair held above the caption "8", at the plot's left edge and at its right end; twice
+//     the size)
 #include "charts/chartfeed.h"
 
 #include "platform/gdi.h"
@@ -435,7 +436,9 @@ protected:
         if (HasFatalFailure()) return;
         makeFeed();
         IsVip = true;
-        takeSamples();
+        // One snapshot, so the clock stays at 06:03 as the service's market stands then.
+        run.LoadData();
+        AllDataLoaded = true;
         ASSERT_TRUE(QDir().mkpath(dir));
     }
     const QString dir = QStringLiteral(BRELTO_GALLERY_DIR "/chartsweep");
