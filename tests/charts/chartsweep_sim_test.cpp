@@ -90,7 +90,7 @@ std::vector<Moment> moments() {
     std::vector<Moment> out;
     for (int minute = 0; minute <= 15; ++minute) // a Tuesday's first quarter hour
         out.push_back({42, 2026, 12, 15, 6, minute, minute == 3});
-    out.push_back({42, 2026, 12, 15, 11, 17, true});   // through the day
+    out.push_back({42, 2026, 12, 15, 11, 17, false});  // through the day
     out.push_back({42, 2026, 12, 16, 5, 52, false});   // near its end
     out.push_back({7, 2026, 12, 18, 6, 1, false});     // a Friday's start
     out.push_back({7, 2026, 12, 18, 23, 40, true});    // a Friday night
