@@ -252,7 +252,8 @@ void Chart::drawFrameAndGrid(const ChartLayout& l, int32_t columns) {
 }
 
 // Dotted horizontal grid and the value of every level in the left margin (and, with the RMB
-// axis, in RMB in the right margin), each column fitted to its margin.
+// axis, in RMB in the right margin), each column fitted to its margin: a column that does not fit
+// labels fewer levels, never a label outside its margin.
 void Chart::drawValueLevels(const ChartLayout& l, bool rmbAxis) {
     Surface& s = *m_surface;
     s.setDrawStyle(platform::vbDot);
@@ -265,17 +266,19 @@ void Chart::drawValueLevels(const ChartLayout& l, bool rmbAxis) {
     const int32_t levels = charts::boundedDivisions(m_pCols);
     const std::vector<double> values = charts::levelValues(l, levels, m_pCols, m_minValue);
     const charts::TextMeasure measure = [&s](const QString& t) { return s.TextWidth(t); };
-    const QStringList texts = charts::fitLabels(values, charts::levelDecimals(values, XsJZ),
-                                                m_margins.Left - 2 * kMarginPad, measure)
-                                  .texts;
+    const int decimals = std::clamp<int>(DecimalCount(XsJZ), 0, charts::kMaxLevelDecimals);
+    const double leftRoom = m_margins.Left - 2 * kMarginPad;
+    const QStringList texts =
+        charts::fitAxisLabels(values, decimals, charts::kMaxLevelDecimals, leftRoom, measure).texts;
+    const double rmbLeft = W() - m_margins.Right + kRmbLabelInset;
     QStringList rmbTexts;
     if (rmbAxis) {
         std::vector<double> rmbValues;
         for (int i = 0; i <= levels; ++i)
             rmbValues.push_back(
                 static_cast<float>(charts::levelValue(l, i, m_pCols, m_minValue) * NowRmb));
-        rmbTexts = charts::fitLabels(rmbValues, DecimalCount(XsJZ),
-                                     m_margins.Right - kRmbLabelInset - kMarginPad, measure)
+        rmbTexts = charts::fitAxisLabels(rmbValues, decimals, charts::kMaxLevelDecimals,
+                                         m_margins.Right - kRmbLabelInset - kMarginPad, measure)
                        .texts;
     }
     std::vector<charts::LabelSpan> spans;
@@ -284,31 +287,41 @@ void Chart::drawValueLevels(const ChartLayout& l, bool rmbAxis) {
         spans.push_back({y - lineHeight / 2, y + lineHeight / 2});
     }
     const std::vector<bool> shown = charts::spacedLabels(spans, texts, kLabelGap);
-    m_levelBoxes.clear();
-    for (int i = 0; i <= levels; ++i) {
-        const double y = charts::levelY(l, m_margins, i);
-        if (0 < i && i < m_pCols) s.Line(m_margins.Left, y, W() - m_margins.Right, y, kGrid);
-        if (!shown[static_cast<size_t>(i)]) continue;
-        const QString& text = texts[i];
-        const double width = s.TextWidth(text);
-        const QRectF box(charts::keepInside(m_margins.Left / 2.0 - width / 2, width, 0, W()),
-                         y - lineHeight / 2, width, lineHeight);
-        if (touchesCaption(box)) continue;
+    const std::vector<bool> rmbShown =
+        rmbAxis ? charts::spacedLabels(spans, rmbTexts, kLabelGap) : std::vector<bool>();
+    // A label beside a bottom caption keeps a gap from it ("971.75" beside "6" would read as
+    // 971.756): it moves left within its margin, or is left out.
+    const auto clearOfCaptions = [this](QRectF box, double lo) -> std::optional<QRectF> {
+        for (const QRectF& c : m_captionBoxes) {
+            if (!c.adjusted(-kLabelGap, 0, kLabelGap, 0).intersects(box)) continue;
+            const double left = c.left() - kLabelGap - box.width();
+            if (left < lo) return std::nullopt;
+            box.moveLeft(std::min(box.left(), left));
+        }
+        return box;
+    };
+    const auto print = [&](const QRectF& box, const QString& text) {
         s.CurrentX = box.left();
         s.CurrentY = box.top();
         s.Print(text);
         m_levelBoxes.push_back({box.left(), box.top(), box.right(), box.bottom()});
-        if (!rmbAxis || rmbTexts[i].isEmpty()) continue;
-        const QString& rmbText = rmbTexts[i];
-        const double rmbWidth = s.TextWidth(rmbText);
-        const QRectF rmbBox(
-            charts::keepInside(W() - m_margins.Right + kRmbLabelInset, rmbWidth, 0, W()),
-            y - lineHeight / 2, rmbWidth, lineHeight);
-        if (touchesCaption(rmbBox)) continue;
-        s.CurrentX = rmbBox.left();
-        s.CurrentY = rmbBox.top();
-        s.Print(rmbText);
-        m_levelBoxes.push_back({rmbBox.left(), rmbBox.top(), rmbBox.right(), rmbBox.bottom()});
+    };
+    m_levelBoxes.clear();
+    for (int i = 0; i <= levels; ++i) {
+        const double y = charts::levelY(l, m_margins, i);
+        if (0 < i && i < m_pCols) s.Line(m_margins.Left, y, W() - m_margins.Right, y, kGrid);
+        if (shown[static_cast<size_t>(i)]) {
+            const QString& text = texts[i];
+            const double width = s.TextWidth(text);
+            const QRectF box(m_margins.Left / 2.0 - width / 2, y - lineHeight / 2, width,
+                             lineHeight);
+            if (const auto placed = clearOfCaptions(box, 0)) print(*placed, text);
+        }
+        if (rmbAxis && rmbShown[static_cast<size_t>(i)]) {
+            const QString& rmbText = rmbTexts[i];
+            const QRectF rmbBox(rmbLeft, y - lineHeight / 2, s.TextWidth(rmbText), lineHeight);
+            if (!touchesCaption(rmbBox)) print(rmbBox, rmbText);
+        }
     }
     if (rmbAxis) {
         const double y = m_margins.Top - 2 * lineHeight;
@@ -326,7 +339,11 @@ void Chart::printCaptions(const std::vector<Caption>& captions, double y) {
     std::vector<charts::LabelSpan> spans;
     QStringList texts;
     for (const Caption& c : captions) {
-        spans.push_back({c.x, c.x + s.TextWidth(c.text)});
+        // A caption stands in from the chart's edge rather than lose its last characters (a
+        // date of another year is wider than the room its place leaves).
+        const double width = s.TextWidth(c.text);
+        const double x = charts::keepInside(c.x, width, 0, W());
+        spans.push_back({x, x + width});
         texts << c.text;
     }
     const std::vector<bool> shown = charts::spacedLabels(spans, texts, kLabelGap);
@@ -336,7 +353,7 @@ void Chart::printCaptions(const std::vector<Caption>& captions, double y) {
         if (!shown[i]) continue;
         m_captionBoxes.emplace_back(spans[i].start, y, spans[i].end - spans[i].start, height);
         s.CurrentY = y;
-        s.CurrentX = captions[i].x;
+        s.CurrentX = spans[i].start;
         s.Print(captions[i].text);
     }
 }
@@ -681,13 +698,14 @@ void Chart::placeHorizontal(double Y) {
     if (const auto value = charts::valueReadout(m_maxValue, m_valuePerTwip, Y, m_margins))
         m_labelx.Caption = *value;
     // A read-out wider than its margin takes the room it needs, inside the chart.
-    m_labelx.Width =
-        charts::roomFor(m_margins.Left, platform::textWidthTwips(m_labelx.Font, m_labelx.Caption));
+    // A pixel of the box either side of its text, so that the white ink does not meet the page.
+    m_labelx.Width = charts::roomFor(
+        m_margins.Left, platform::textWidthTwips(m_labelx.Font, m_labelx.Caption) + 2 * TwipsX);
     m_labelx.Left = 0;
     m_labelx.Top = Y - m_labelx.Height / 2;
     if (const auto rmb = charts::rmbReadout(m_labelx.Caption, NowRmb)) m_labely.Caption = *rmb;
-    m_labely.Width =
-        charts::roomFor(m_margins.Right, platform::textWidthTwips(m_labely.Font, m_labely.Caption));
+    m_labely.Width = charts::roomFor(
+        m_margins.Right, platform::textWidthTwips(m_labely.Font, m_labely.Caption) + 2 * TwipsX);
     m_labely.Left = charts::keepInside(W() - m_margins.Right, m_labely.Width, 0, W());
     m_labely.Top = Y - m_labely.Height / 2;
 }
@@ -702,19 +720,46 @@ void Chart::placeVertical(double X, double Y, bool moving) {
     const int i = charts::pointIndexAt(X, W(), m_margins, m_rows);
     if (moving) {
         updateTimeReadout(i, true);
-        if (X + m_labelb.Width / 2 < W()) {
-            m_labelb.Left = X - m_labelb.Width / 2;
-            m_labelb.Top = H() - m_margins.Bottom;
-        }
+        placeTimeReadout(X, true);
     } else if (ShowTime) {
         updateTimeReadout(i, false);
-        m_labelb.Left = X - m_labelb.Width / 2;
-        m_labelb.Top = H() - m_margins.Bottom;
+        placeTimeReadout(X, false);
         m_labelb.Visible = true;
     } else {
         m_labelb.Visible = false;
     }
     updateSeriesReadouts(i, X, Y);
+}
+
+// Under the plot, centred on X; moving, it follows only while it fits, else keeps its place. Either
+// way it stays whole inside the chart, a pixel of its colour either side of the text (white ink on
+// its edge would run into the page), and a caption it would cover in part is covered whole: the
+// uncovered part beside or below the box would read as part of the read-out.
+void Chart::placeTimeReadout(double X, bool moving) {
+    const double top = H() - m_margins.Bottom;
+    double width = platform::textWidthTwips(m_labelb.Font, m_labelb.Caption) + 2 * TwipsX;
+    const double height = platform::lineHeightTwips(m_labelb.Font);
+    double centre = X;
+    if (moving && !(X + m_labelb.Width / 2 < W())) { // the box it has, grown for a wider text
+        width = std::max(width, m_labelb.Width);
+        centre = m_labelb.Left + width / 2;
+    }
+    std::vector<QRectF> row;
+    std::vector<charts::LabelSpan> spans;
+    for (const QRectF& c : m_captionBoxes)
+        if (c.top() < top + height && c.bottom() > top) {
+            row.push_back(c);
+            spans.push_back({std::max(c.left(), 0.0), std::min(c.right(), W())});
+        }
+    // Two pixels apart: on screen an edge may round by one.
+    const charts::LabelSpan span = charts::readoutSpan(centre, width, W(), spans, 2.0 * TwipsX);
+    m_labelb.Left = span.start;
+    m_labelb.Width = std::max(width, span.end - span.start);
+    m_labelb.Top = top;
+    m_labelb.Height = height;
+    for (const QRectF& c : row)
+        if (c.left() < span.end && c.right() > span.start)
+            m_labelb.Height = std::max(m_labelb.Height, c.bottom() - top);
 }
 
 void Chart::updateTimeReadout(int i, bool moving) {
@@ -747,7 +792,11 @@ void Chart::updateSeriesReadouts(int i, double X, double Y) {
         if (i >= 0 && i < elements.size()) {
             if (const auto price = charts::priceReadout(elements[i])) setCaption(label, *price);
         }
-        label.Left = left;
+        // On a narrow chart the place beside the cursor may lie past an edge: in from it, but
+        // right of the value read-out in the left margin.
+        label.Left = charts::keepInside(
+            left, label.Width,
+            std::max<double>(m_margins.Left, m_labelx.Left + m_labelx.Width + TwipsX), W());
         label.Top = top;
         label.Visible = true;
     };
@@ -930,9 +979,13 @@ QImage Chart::frame() {
     }
     const auto drawLabel = [&image](const ChartLabel& l) {
         if (!l.Visible) return;
-        const platform::gdi::Rect rect{toPixel(l.Left, TwipsX), toPixel(l.Top, TwipsY),
-                                       toPixel(l.Left + l.Width, TwipsX),
-                                       toPixel(l.Top + l.Height, TwipsY)};
+        platform::gdi::Rect rect{toPixel(l.Left, TwipsX), toPixel(l.Top, TwipsY),
+                                 toPixel(l.Left + l.Width, TwipsX),
+                                 toPixel(l.Top + l.Height, TwipsY)};
+        // Both edges rounding the same half pixel apart would take a pixel off a box as wide
+        // as its text.
+        rect.right = std::max(rect.right, rect.left + static_cast<int>(std::ceil(
+                                                          l.Width / TwipsX - 1e-9)));
         if (l.Opaque) platform::gdi::fillRect(image, rect, l.BackColor);
         int format =
             platform::gdi::DT_SINGLELINE | platform::gdi::DT_VCENTER | platform::gdi::DT_NOPREFIX;

@@ -276,6 +276,7 @@ private:
 
     // Crosshair steps.
     void placeHorizontal(double Y);
+    void placeTimeReadout(double X, bool moving);
     void placeVertical(double X, double Y, bool moving);
     void updateTimeReadout(int i, bool moving);
     void updateSeriesReadouts(int i, double X, double Y);

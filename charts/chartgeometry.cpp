@@ -461,6 +461,37 @@ std::optional<QString> priceReadout(const QString& element) {
     return QStringLiteral("价格:") + format000(*value) + u' ';
 }
 
+LabelSpan readoutSpan(double x, double width, double W, const std::vector<LabelSpan>& texts,
+                      double gap) {
+    LabelSpan box{x - width / 2, x + width / 2};
+    const auto keepIn = [W](LabelSpan& b) {
+        if (b.end > W) {
+            b.start -= b.end - W;
+            b.end = W;
+        }
+        if (b.start < 0) {
+            b.end = std::min(b.end - b.start, std::max(W, 0.0));
+            b.start = 0;
+        }
+    };
+    keepIn(box);
+    // Each pass takes in at least one more text, so as many passes as texts suffice.
+    for (size_t pass = 0; pass <= texts.size(); ++pass) {
+        bool grown = false;
+        for (const LabelSpan& t : texts) {
+            const bool near = t.start < box.end + gap && t.end > box.start - gap;
+            const bool whole = t.start >= box.start && t.end <= box.end;
+            if (!near || whole) continue;
+            box.start = std::min(box.start, t.start);
+            box.end = std::max(box.end, t.end);
+            grown = true;
+        }
+        keepIn(box);
+        if (!grown) break;
+    }
+    return box;
+}
+
 double seriesReadoutLeft(double W, double X, const ChartMargins& m) {
     return W - X - m.Left > 2220 ? X + 100 : X - 2300;
 }

@@ -171,6 +171,12 @@ struct TwipRect {
 [[nodiscard]] std::optional<QString> priceReadout(const QString& element);
 // A number in the "000.00" pattern: at least three integer digits, two decimals.
 [[nodiscard]] QString format000(double value);
+// The span of a read-out box `width` wide centred on x, inside [0, W]; where it would cover part
+// of a text (`texts`, the spans of the texts on its row), it is widened over the whole text, since
+// the uncovered tail beside the box would read as part of the read-out. `gap` is the least room
+// kept between the box and a text it does not cover.
+[[nodiscard]] LabelSpan readoutSpan(double x, double width, double W,
+                                    const std::vector<LabelSpan>& texts, double gap);
 // Left edge of the series read-outs: right of the cursor while there is room, else left of it.
 [[nodiscard]] double seriesReadoutLeft(double W, double X, const ChartMargins& m);
 

@@ -60,6 +60,46 @@ FittedLabels fitLabels(const std::vector<double>& values, int decimals, double r
     return fitted;
 }
 
+namespace {
+
+bool neighboursDiffer(const QStringList& texts) {
+    for (qsizetype i = 1; i < texts.size(); ++i)
+        if (!texts[i].isEmpty() && texts[i] == texts[i - 1]) return false;
+    return true;
+}
+
+} // namespace
+
+AxisLabels fitAxisLabels(const std::vector<double>& values, int decimals, int maxDecimals,
+                         double room, const TextMeasure& width, const NumberFormat& format) {
+    AxisLabels out;
+    const auto count = static_cast<qsizetype>(values.size());
+    for (qsizetype i = 0; i < count; ++i)
+        out.texts << QString();
+    decimals = std::max(decimals, 0);
+    maxDecimals = std::max(maxDecimals, decimals);
+    for (qsizetype stride = 1; stride <= std::max<qsizetype>(count, 1); ++stride) {
+        // A few starting levels are enough to choose from; a wild level count stays cheap.
+        for (qsizetype phase = 0; phase < std::min<qsizetype>(stride, 3) && phase < count;
+             ++phase) {
+            std::vector<double> subset;
+            for (qsizetype i = phase; i < count; i += stride)
+                subset.push_back(values[static_cast<size_t>(i)]);
+            int wanted = decimals;
+            while (wanted < maxDecimals && !neighboursDiffer(textsAt(subset, wanted, format)))
+                ++wanted;
+            const FittedLabels fitted = fitLabels(subset, wanted, room, width, format);
+            if (fitted.widest > room || !neighboursDiffer(fitted.texts)) continue;
+            for (qsizetype i = phase, k = 0; i < count; i += stride, ++k)
+                out.texts[i] = fitted.texts[k];
+            out.decimals = fitted.decimals;
+            out.stride = static_cast<int>(stride);
+            return out;
+        }
+    }
+    return out;
+}
+
 double keepInside(double left, double width, double lo, double hi) {
     if (left + width > hi) left = hi - width;
     return std::max(left, lo);

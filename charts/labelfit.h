@@ -9,9 +9,11 @@
 // How a chart's number labels are made to fit their room, one rule for every chart: a label keeps
 // its own decimals where it fits. A column of labels that shares a room (a price axis) drops
 // decimals, one at a time, while its widest label is wider than the room, but never below what
-// neighbouring labels need to read differently. A label still wider than its room (a lone
-// read-out, an axis label at that floor) gets a room as wide as itself, kept inside the control.
-// A label is therefore never cut, and never rounded into another label's value.
+// neighbouring labels need to read differently. An axis whose column does not fit even then
+// labels fewer levels (every second, every third, ...), whose neighbours lie further apart and
+// so differ at fewer decimals; an axis label never leaves its margin. A lone read-out wider than
+// its room gets a room as wide as itself, kept inside the control. A label is therefore never
+// cut, and never rounded into another label's value.
 namespace charts {
 
 // Width of a text in the font it is drawn in, in twips.
@@ -37,6 +39,20 @@ struct FittedLabels {
 [[nodiscard]] FittedLabels fitLabels(const std::vector<double>& values, int decimals, double room,
                                      const TextMeasure& width,
                                      const NumberFormat& format = shortestText);
+
+// The labels of an axis's levels, each within `room`: every level labelled where fitLabels makes
+// the column fit, else every second, third, ... level (the fewest left out, then the first of the
+// starting levels, that fits), each column with the decimals its own neighbours need, starting at
+// `decimals` and adding up to `maxDecimals` while two neighbours read alike. A level left out has
+// an empty text; when not even one label fits, every text is empty.
+struct AxisLabels {
+    QStringList texts;
+    int decimals = 0;
+    int stride = 0; // every stride-th level is labelled; 0 when none is
+};
+[[nodiscard]] AxisLabels fitAxisLabels(const std::vector<double>& values, int decimals,
+                                       int maxDecimals, double room, const TextMeasure& width,
+                                       const NumberFormat& format = shortestText);
 
 // The room a label `width` wide takes: `room` when it fits, else its own width.
 [[nodiscard]] inline double roomFor(double room, double width) {

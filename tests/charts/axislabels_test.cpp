@@ -302,6 +302,6 @@ TEST_F(AxisLabels, RmbAxesFitTheirMargins) {
                 }
             }
             EXPECT_GE(left, 3);
-            EXPECT_EQ(right, left);
+            EXPECT_GE(right, 3);
         }
 }

@@ -188,8 +188,16 @@ TEST_F(RecordedChart, ValueLabelsAndDottedGrid) {
         const QString t = QString::fromUtf8(levels[i]);
         const auto at = textAt(t);
         ASSERT_TRUE(at) << levels[i];
-        EXPECT_EQ(*at,
-                  std::make_pair(325 - rec->TextWidth(t) / 2, 500 + 1312.5 * i - lineHeight / 2));
+        const double centred = 325 - rec->TextWidth(t) / 2;
+        if (i < 4) {
+            EXPECT_EQ(*at, std::make_pair(centred, 500 + 1312.5 * i - lineHeight / 2));
+            continue;
+        }
+        // The lowest level stands beside the first caption (at 550): it moves left, in its
+        // margin, to keep a gap from it.
+        EXPECT_EQ(at->second, 500 + 1312.5 * i - lineHeight / 2);
+        EXPECT_LE(at->first + rec->TextWidth(t), 550 - 60);
+        EXPECT_GE(at->first, 0);
     }
     std::vector<double> dotted;
     for (const SurfaceOp& op : rec->ops(Kind::Line)) {

@@ -537,3 +537,30 @@ TEST(ChartGeometryTest, SpacedLabelsLeaveOutThoseThatWouldTouchOrRepeat) {
         EXPECT_EQ(spacedLabels(c.spans, c.texts, 60), c.shown);
     }
 }
+
+// The time read-out's box: whole inside the chart, and over a caption it meets whole or not at
+// all (a caption's tail beside the box would read as part of the read-out).
+TEST(ChartGeometryTest, ReadoutSpanStaysInsideAndCoversCaptionsWhole) {
+    struct Case {
+        const char* what;
+        double x, width;
+        std::vector<LabelSpan> texts;
+        double start, end;
+    };
+    const Case cases[] = {
+        {"centred", 500, 200, {}, 400, 600},
+        {"at the right edge it stands in", 950, 200, {}, 800, 1000},
+        {"at the left edge it stands in", 50, 200, {}, 0, 200},
+        {"a caption covered in part is covered whole", 500, 200, {{550, 650}}, 400, 650},
+        {"one closer than the gap too", 500, 200, {{620, 700}}, 400, 700},
+        {"one beyond the gap stays", 500, 200, {{640, 700}}, 400, 600},
+        {"one covered whole stays", 500, 200, {{450, 550}}, 400, 600},
+        {"widening reaches the next", 500, 200, {{550, 650}, {660, 760}}, 400, 760},
+        {"widened at the edge, then in from it", 900, 200, {{750, 850}}, 750, 1000},
+        {"wider than the chart: the chart", 500, 1200, {}, 0, 1000},
+    };
+    for (const Case& c : cases) {
+        const LabelSpan s = readoutSpan(c.x, c.width, 1000, c.texts, 30);
+        EXPECT_EQ(std::make_pair(s.start, s.end), std::make_pair(c.start, c.end)) << c.what;
+    }
+}

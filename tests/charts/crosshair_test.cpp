@@ -88,9 +88,10 @@ TEST_F(Crosshair, PressShowsLinesAndValueReadouts) {
     EXPECT_EQ(chart->Labelx().Left, 0);
     EXPECT_EQ(chart->Labelx().Width, 650);
     EXPECT_EQ(chart->Labelx().Top, 3125 - chart->Labelx().Height / 2);
-    // "8500" is wider than the 100 twips of the right margin: the label takes its own width and
-    // ends at the chart's right edge, so no digit is cut.
-    const double rmbWidth = platform::textWidthTwips(chart->Labely().Font, QStringLiteral("8500"));
+    // "8500" is wider than the 100 twips of the right margin: the label takes its own width and a
+    // pixel either side, and ends at the chart's right edge, so no digit is cut.
+    const double rmbWidth =
+        platform::textWidthTwips(chart->Labely().Font, QStringLiteral("8500")) + 30;
     EXPECT_GT(rmbWidth, 100);
     EXPECT_EQ(chart->Labely().Width, rmbWidth);
     EXPECT_EQ(chart->Labely().Left, 9000 - rmbWidth);
@@ -229,8 +230,11 @@ TEST_F(Crosshair, MovingTimeLabelKeepsItsPlaceWhereItWouldNotFit) {
     chart->Is720 = true;
     chart->chartMouseDown(1, 0, 5000, 3000);
     chart->chartMouseMove(1, 0, 5100, 3000);
+    // Centred on the cursor, widened only over a caption it would cover in part.
     const double left = chart->Labelb().Left;
-    EXPECT_EQ(left, 5100 - chart->Labelb().Width / 2);
+    const double text = platform::textWidthTwips(chart->Labelb().Font, chart->Labelb().Caption);
+    EXPECT_LE(left, 5100 - text / 2);
+    EXPECT_GE(left + chart->Labelb().Width, 5100 + text / 2);
     chart->chartMouseMove(1, 0, 8900, 3000);
     EXPECT_EQ(chart->Labelb().Left, left);
     EXPECT_EQ(chart->Labelb().Caption, chart->MDtoGet(719)); // the point under x 8900

@@ -108,3 +108,45 @@ TEST(LabelFit, RoomsAndPlaces) {
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(keepInside(c.left, c.width, c.lo, c.hi), c.placed) << c.left;
 }
+
+// An axis whose column does not fit its margin labels fewer levels, each whole and apart from its
+// neighbours, rather than print into the plot.
+TEST(LabelFit, AnAxisLabelsFewerLevelsWhereItsColumnDoesNotFit) {
+    // A one-day chart minutes after the day's start: six levels 0.006 apart.
+    const std::vector<double> narrow{1022.26, 1022.266, 1022.272, 1022.278, 1022.284, 1022.29};
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        double room;
+        QStringList texts;
+        int stride;
+    };
+    const Case cases[] = {
+        {"every level fits", {450.7264, 448.2048, 445.6832}, 600, {"450.73", "448.2", "445.68"}, 1},
+        {"every second level differs at the price's own decimals",
+         narrow,
+         700,
+         {"1022.26", "", "1022.27", "", "1022.28", ""},
+         2},
+        {"no room for two: one level alone, rounded to what fits",
+         narrow,
+         600,
+         {"", "", "1022.3", "", "", ""},
+         4},
+        {"a flat price is labelled once", {5, 5, 5}, 1000, {"", "5", ""}, 2},
+        {"no room at all: no label", {450.7264, 448.2048}, 0, {"", ""}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AxisLabels a = fitAxisLabels(c.values, 2, 4, c.room, hundredPerChar);
+        EXPECT_EQ(a.texts, c.texts);
+        EXPECT_EQ(a.stride, c.stride);
+        QString last;
+        for (const QString& t : a.texts) {
+            if (t.isEmpty()) continue;
+            EXPECT_LE(hundredPerChar(t), c.room) << t.toStdString();
+            EXPECT_NE(t, last);
+            last = t;
+        }
+    }
+}

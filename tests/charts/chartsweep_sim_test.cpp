@@ -1,0 +1,484 @@
+// The line charts swept across the simulated market's moments, seeds, instruments, ranges and
+// sizes, checked on the painted picture: every value label and caption lies whole in its room
+// with nothing drawn through it, no two neighbouring value labels read alike, and the
+// crosshair's read-out boxes hold their text inside the chart without covering part of another
+// text. The first minutes of a trading day (a range a few hundredths wide), the day's end, a
+// week-end and the turn of a year, at the pane sizes of 1280, 1024, 800x600 and 640x480 screens,
+// at display scales 1 and 1.5, in one, two and four panes and the twin charts. Writes, for a
+// reviewer:
+//   <build dir>/gallery/chartsweep/oneday_0603_seed42_<size>.png (the one-day chart of the
+//     renminbi gold account at 06:03, 2026-12-15, seed 42)
+//   <build dir>/gallery/chartsweep/timereadout_<size>.png (the 72-hour chart's hour axis with the
+//     crosshair held above the caption "8", at the plot's left edge and at its right end; twice
+//     the size)
+#include "charts/chartfeed.h"
+
+#include "platform/gdi.h"
+#include "tests/charts/labelcheck.h"
+#include "tests/charts/simfeedfixture.h"
+
+#include <QDir>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace charts;
+
+namespace {
+
+// Pane sizes in pixels: the chart tab with one, two and four panes at 1280x800 and 1024x768, and
+// at 800x600 and 640x480; at display scale 1.5 a 1280 pixel screen gives the panes of a window
+// 853 logical pixels wide.
+constexpr ChartSize kSizes[] = {
+    {"1280", 1010, 560},          {"1280_two", 1010, 280},     {"1280_four", 505, 280},
+    {"1024", 760, 520},           {"1024_four", 380, 260},     {"800x600", 560, 380},
+    {"800x600_four", 280, 190},   {"640x480", 420, 300},       {"640x480_four", 210, 150},
+    {"1280_scale1.5", 660, 360},  {"1280_scale1.5_four", 330, 180},
+};
+
+constexpr ChartSize kTwinSizes[] = {{"twin", 232, 160}, {"twin_small", 180, 120}};
+
+struct Range {
+    const char* name;
+    std::function<void(ChartFeed&, int16_t&, Chart*)> draw;
+};
+
+const std::vector<Range>& allRanges() {
+    static const std::vector<Range> ranges = [] {
+        std::vector<Range> r{
+            {"live", [](ChartFeed& f, int16_t& k, Chart* ch) { f.Refreshmin(k, ch); }},
+            {"72h", [](ChartFeed& f, int16_t& k, Chart* ch) { f.RefreshGraph(k, ch); }},
+        };
+        for (int16_t days = 1; days <= 10; ++days)
+            r.push_back({"days", [days](ChartFeed& f, int16_t& k, Chart* ch) {
+                             f.RefreshTheDay(days, k, ch);
+                         }});
+        for (int16_t days : {30, 60, 90, 180, 360})
+            r.push_back({"month", [days](ChartFeed& f, int16_t& k, Chart* ch) {
+                             int16_t d = days;
+                             f.RefreshMonth(d, k, ch);
+                         }});
+        return r;
+    }();
+    return ranges;
+}
+
+// The ranges whose scale follows the last minutes: live, 72 hours and one day.
+std::vector<Range> tightRanges() {
+    const std::vector<Range>& all = allRanges();
+    return {all[0], all[1], all[2]};
+}
+
+// The sizes swept at every minute: one and four panes, the smallest window, display scale 1.5.
+const std::vector<ChartSize>& minuteSizes() {
+    static const std::vector<ChartSize> sizes{kSizes[0], kSizes[3], kSizes[4],
+                                              kSizes[5], kSizes[8], kSizes[10]};
+    return sizes;
+}
+
+// A moment of the service: its clock, its seed, and whether every range and size is swept there
+// or only the ranges the last minutes set, at fewer sizes.
+struct Moment {
+    uint32_t seed;
+    int y, mo, d, h, mi;
+    bool everyRange;
+};
+
+std::vector<Moment> moments() {
+    std::vector<Moment> out;
+    for (int minute = 0; minute <= 15; ++minute) // a Tuesday's first quarter hour
+        out.push_back({42, 2026, 12, 15, 6, minute, minute == 3});
+    out.push_back({42, 2026, 12, 15, 11, 17, false});  // through the day
+    out.push_back({42, 2026, 12, 16, 5, 52, false});   // near its end
+    out.push_back({7, 2026, 12, 18, 6, 1, false});     // a Friday's start
+    out.push_back({7, 2026, 12, 18, 23, 40, true});    // a Friday night
+    out.push_back({7, 2026, 12, 19, 14, 5, false});    // a Saturday
+    out.push_back({1, 2026, 12, 31, 23, 58, false});   // the year's last minutes
+    out.push_back({1, 2027, 1, 1, 6, 4, true});        // the next year's first day
+    out.push_back({99, 2027, 1, 4, 6, 2, false});      // the first Monday
+    return out;
+}
+
+// An image surface that notes every text a drawing prints with its axes (before its series), with
+// the font and colour it was printed in, and keeps the picture as the drawing left it, before the
+// host's titles and legends.
+struct PrintedText {
+    double x;
+    double y;
+    QString text;
+    QFont font;
+    QString fontName;
+    double fontSize;
+    bool bold;
+    platform::OleColor color;
+};
+class PaintedSurface : public platform::ImageSurface {
+public:
+    PaintedSurface() : ImageSurface(0, 0) {}
+    std::vector<PrintedText> texts;
+    QImage drawing;
+
+protected:
+    void paintClear() override {
+        texts.clear();
+        series = false;
+        drawing = QImage();
+        ImageSurface::paintClear();
+    }
+    void paintLines(std::span<const QLineF> lines, platform::OleColor color) override {
+        series = true;
+        ImageSurface::paintLines(lines, color);
+    }
+    void paintText(double x, double y, const QString& text) override {
+        if (series && drawing.isNull()) drawing = image().copy();
+        if (!series)
+            texts.push_back({x, y, text, font(), FontName(), FontSize(), FontBold(), ForeColor});
+        ImageSurface::paintText(x, y, text);
+    }
+
+private:
+    bool series = false;
+};
+
+// The pixels a text covers when printed alone at (x, y) twips, in the chart's pixel grid. The
+// charts print the same captions and labels again and again: the ink is kept by text, font and
+// place within a two-pixel cell (an even shift keeps the rounding of a half pixel, to even).
+std::vector<QPoint> inkOf(const PrintedText& t) {
+    const int ox = 2 * static_cast<int>(std::floor(t.x / 30)) - 2;
+    const int oy = 2 * static_cast<int>(std::floor(t.y / 30)) - 2;
+    const double fx = t.x - ox * 15.0;
+    const double fy = t.y - oy * 15.0;
+    static QHash<QString, std::vector<QPoint>> cache;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                            .arg(t.text, t.fontName)
+                            .arg(t.fontSize)
+                            .arg(t.bold)
+                            .arg(fx, 0, 'g', 17)
+                            .arg(fy, 0, 'g', 17);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        const QFontMetrics fm(t.font);
+        platform::ImageSurface alone(fm.horizontalAdvance(t.text) + 8, fm.height() + 8);
+        alone.setFontName(t.fontName);
+        alone.setFontSize(t.fontSize);
+        alone.setFontBold(t.bold);
+        alone.Cls();
+        alone.CurrentX = fx;
+        alone.CurrentY = fy;
+        alone.ForeColor = 0;
+        alone.Print(t.text);
+        std::vector<QPoint> ink;
+        const QImage& img = alone.image();
+        for (int py = 0; py < img.height(); ++py)
+            for (int px = 0; px < img.width(); ++px)
+                if ((img.pixel(px, py) & 0xFFFFFF) != 0xFFFFFF) ink.emplace_back(px, py);
+        it = cache.insert(key, ink);
+    }
+    std::vector<QPoint> ink = *it;
+    for (QPoint& p : ink)
+        p += QPoint(ox, oy);
+    return ink;
+}
+
+QRgb rgbOf(platform::OleColor c) {
+    return qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>((c >> 16) & 0xFF));
+}
+
+// The text's ink lies inside `room` (pixels), each ink pixel shows the text's colour on the
+// picture, and around the ink nothing but the background: no line runs through it and no other
+// text touches it.
+::testing::AssertionResult paintedWhole(const QImage& picture, const PrintedText& t,
+                                        const QRect& room) {
+    const std::vector<QPoint> ink = inkOf(t);
+    if (ink.empty()) return ::testing::AssertionSuccess();
+    QRect bounds;
+    for (const QPoint& p : ink)
+        bounds |= QRect(p, QSize(1, 1));
+    const auto fail = [&](const char* what) {
+        return ::testing::AssertionFailure()
+               << '"' << t.text.toStdString() << "\" " << what << ", ink " << bounds.left() << ','
+               << bounds.top() << ' ' << bounds.width() << 'x' << bounds.height() << ", room "
+               << room.left() << ',' << room.top() << ' ' << room.width() << 'x' << room.height();
+    };
+    if (!room.contains(bounds)) return fail("leaves its room");
+    const QRect around = bounds.adjusted(-1, -1, 1, 1);
+    std::vector<char> inked(static_cast<size_t>(around.width() * around.height()), 0);
+    for (const QPoint& p : ink) {
+        inked[static_cast<size_t>((p.y() - around.top()) * around.width() + p.x() - around.left())] = 1;
+        if ((picture.pixel(p) & 0xFFFFFF) != (rgbOf(t.color) & 0xFFFFFF))
+            return fail("is drawn over");
+    }
+    const QRect inside = around & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (!inked[static_cast<size_t>((y - around.top()) * around.width() + x - around.left())] &&
+                (picture.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                return fail("is touched by another drawing");
+    return ::testing::AssertionSuccess();
+}
+
+bool isNumber(const QString& text) {
+    bool ok = false;
+    (void)text.toDouble(&ok);
+    return ok;
+}
+
+class ChartSweep : public SimFeedTest, public ::testing::WithParamInterface<Moment> {
+protected:
+    ChartSweep() {
+        const Moment& m = GetParam();
+        simSeed = m.seed;
+        pcTime = at(m.y, m.mo, m.d, m.h, m.mi);
+    }
+
+    void SetUp() override {
+        SimMarketTest::SetUp();
+        if (HasFatalFailure()) return;
+        for (auto [chart, surface] : {std::pair{&c.Chart1, &paint1}, std::pair{&c.YYChart, &paintYY},
+                                      std::pair{&c.MZChart, &paintMZ}}) {
+            auto s = std::make_unique<PaintedSurface>();
+            *surface = s.get();
+            *chart = new Chart(std::move(s), &window);
+        }
+        c.YYChart->setGeometry(0, 0, 232, 160);
+        c.MZChart->setGeometry(0, 0, 232, 160);
+        makeFeed();
+        IsVip = true;
+        takeSamples();
+    }
+
+    // The painted checks of one drawing; its crosshair read-outs at the plot's edges and over
+    // every caption.
+    static void expectPaintedWhole(Chart& chart, const PaintedSurface& surface) {
+        const ChartMargins& m = chart.margins();
+        const double W = chart.width() * 15.0;
+        const double H = chart.height() * 15.0;
+        const QImage picture = surface.drawing.isNull() ? chart.LoadImg() : surface.drawing;
+        ASSERT_FALSE(picture.isNull());
+        const int leftPx = static_cast<int>(std::floor(m.Left / 15.0));
+        const int rightPx = static_cast<int>(std::ceil((W - m.Right) / 15.0));
+        const int plotBottomPx = static_cast<int>(std::floor((H - m.Bottom) / 15.0));
+        std::vector<const PrintedText*> levels;
+        std::vector<QRectF> captions;
+        for (const PrintedText& t : surface.texts) {
+            const double height = platform::lineHeightTwips(t.font);
+            const double middle = t.y + height / 2;
+            const bool besidePlot = middle >= m.Top - 1 && middle <= H - m.Bottom + 1;
+            if (isNumber(t.text) && besidePlot && t.x < m.Left) {
+                levels.push_back(&t);
+                EXPECT_TRUE(paintedWhole(picture, t, QRect(0, 0, leftPx, picture.height())));
+            } else if (isNumber(t.text) && besidePlot && t.x >= W - m.Right) {
+                EXPECT_TRUE(paintedWhole(picture, t,
+                                         QRect(rightPx, 0, picture.width() - rightPx,
+                                               picture.height())));
+            } else if (middle > H - m.Bottom + 1) { // a bottom caption
+                captions.emplace_back(t.x, t.y, platform::textWidthTwips(t.font, t.text), height);
+                EXPECT_TRUE(paintedWhole(picture, t,
+                                         QRect(0, plotBottomPx + 1, picture.width(),
+                                               picture.height() - plotBottomPx - 1)));
+            }
+        }
+        std::sort(levels.begin(), levels.end(),
+                  [](const PrintedText* a, const PrintedText* b) { return a->y < b->y; });
+        for (size_t i = 1; i < levels.size(); ++i)
+            EXPECT_NE(levels[i]->text, levels[i - 1]->text) << "neighbouring value labels";
+
+        // The plot's edges and the first two and the last caption: where a box meets an edge or
+        // a caption beside it.
+        std::vector<double> xs{m.Left + 16.0, W - m.Right - 16.0};
+        for (size_t i = 0; i < captions.size(); ++i)
+            if (i < 2 || i + 1 == captions.size()) xs.push_back(captions[i].center().x());
+        for (double x : xs) {
+            if (!charts::insidePlotColumns(x, W, m)) continue;
+            const auto X = static_cast<float>(x);
+            const auto Y = static_cast<float>(m.Top + (H - m.Top - m.Bottom) / 3);
+            chart.chartMouseDown(1, 0, X, Y);
+            const QImage shown = chart.frame();
+            for (const ChartLabel* l : {&chart.Labelb(), &chart.Labelx(), &chart.Labely(),
+                                        &chart.Greenlb(), &chart.RedLb(), &chart.Bluelb()}) {
+                if (!l->Visible) continue;
+                SCOPED_TRACE(l->Caption.toStdString());
+                EXPECT_TRUE(wholeLabel(*l, W));
+                if (l->BackColor != 0xFFFFFF) {
+                    EXPECT_TRUE(inkInsideBox(shown, *l));
+                }
+            }
+            // The time read-out covers a caption whole or none of it: a caption's uncovered
+            // tail beside the box would read as part of the read-out.
+            const ChartLabel& b = chart.Labelb();
+            if (b.Visible) {
+                const QRectF box(b.Left, b.Top, b.Width, b.Height);
+                for (QRectF cap : captions) {
+                    cap = cap & QRectF(0, 0, W, H); // a blank advance past the edge prints nothing
+                    const QRectF near = box.adjusted(-15, 0, 15, 0);
+                    if (near.intersects(cap)) {
+                        EXPECT_TRUE(box.left() <= cap.left() + 1 && cap.right() <= box.right() + 1 &&
+                                    box.top() <= cap.top() + 1 && cap.bottom() <= box.bottom() + 1)
+                            << b.Caption.toStdString() << " covers part of a caption at "
+                            << cap.left() << ".." << cap.right() << ", box " << box.left() << ".."
+                            << box.right() << ", cursor " << x;
+                    }
+                }
+            }
+            chart.chartMouseUp(1, 0, X, Y);
+        }
+    }
+
+    // A read-out's white text is all inside its navy box on the shown frame: as many white
+    // pixels inside the box as the text has ink.
+    static ::testing::AssertionResult inkInsideBox(const QImage& frame, const ChartLabel& l) {
+        const QFontMetrics fm(l.Font);
+        QImage alone(fm.horizontalAdvance(l.Caption) + 20, fm.height() + 4, QImage::Format_RGB32);
+        alone.fill(Qt::black);
+        platform::gdi::drawText(alone, l.Caption, {0, 0, alone.width(), alone.height()},
+                                platform::gdi::DT_SINGLELINE | platform::gdi::DT_VCENTER |
+                                    platform::gdi::DT_NOPREFIX | platform::gdi::DT_CENTER,
+                                l.Font, 0xFFFFFF);
+        int wanted = 0;
+        for (int y = 0; y < alone.height(); ++y)
+            for (int x = 0; x < alone.width(); ++x)
+                wanted += (alone.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+        const int left = static_cast<int>(std::rint(l.Left / 15));
+        const int top = static_cast<int>(std::rint(l.Top / 15));
+        const int right = std::max(static_cast<int>(std::rint((l.Left + l.Width) / 15)),
+                                   left + static_cast<int>(std::ceil(l.Width / 15 - 1e-9)));
+        const int bottom = static_cast<int>(std::rint((l.Top + l.Height) / 15));
+        int shown = 0;
+        for (int y = std::max(top, 0); y < std::min(bottom, frame.height()); ++y)
+            for (int x = std::max(left, 0); x < std::min(right, frame.width()); ++x) {
+                const bool ink = (frame.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+                // Ink on the box's edge runs into the white page beside it: "0" reads as "(".
+                if (ink && (x == left || x == right - 1))
+                    return ::testing::AssertionFailure()
+                           << '"' << l.Caption.toStdString() << "\" has ink on its box's edge "
+                           << x << ',' << y << " of " << left << ".." << right << ", "
+                           << top << ".." << bottom << " Left " << l.Left << " Width " << l.Width;
+                shown += ink;
+            }
+        if (shown >= wanted) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << '"' << l.Caption.toStdString() << "\" shows "
+                                             << shown << " of " << wanted << " ink pixels";
+    }
+
+    PaintedSurface* paint1 = nullptr;
+    PaintedSurface* paintYY = nullptr;
+    PaintedSurface* paintMZ = nullptr;
+};
+
+} // namespace
+
+TEST_P(ChartSweep, EveryLabelAndReadoutWholeOnThePicture) {
+    const bool every = GetParam().everyRange;
+    const std::vector<Range> ranges = every ? allRanges() : tightRanges();
+    const std::vector<ChartSize> sizes =
+        every ? std::vector<ChartSize>(std::begin(kSizes), std::end(kSizes)) : minuteSizes();
+    for (int k = 0; k < marketSize(); ++k) {
+        for (size_t r = 0; r < ranges.size(); ++r) {
+            for (const ChartSize& size : sizes) {
+                SCOPED_TRACE(testing::Message() << marketCode(k).toStdString() << ", range " << r
+                                                << ' ' << ranges[r].name << ", " << size.name);
+                c.Chart1->resize(size.width, size.height);
+                auto prod = static_cast<int16_t>(k);
+                ranges[r].draw(*feed, prod, c.Chart1);
+                if (!c.Chart1->ChartDrawn()) continue; // a range the history does not reach
+                expectPaintedWhole(*c.Chart1, *paint1);
+                if (HasFailure()) return; // one drawing's faults say enough
+            }
+        }
+        RightChart1Prod = RightChart2Prod = static_cast<int16_t>(k);
+        for (int threeDay : {0, 1}) {
+            for (const ChartSize& size : kTwinSizes) {
+                SCOPED_TRACE(testing::Message() << marketCode(k).toStdString()
+                                                << ", twins, three days " << threeDay << ", "
+                                                << size.name);
+                ThreeDayChart = static_cast<int16_t>(threeDay);
+                c.YYChart->resize(size.width, size.height);
+                c.MZChart->resize(size.width, size.height);
+                feed->RefreshMzSy();
+                for (auto [chart, surface] :
+                     {std::pair{c.YYChart, paintYY}, std::pair{c.MZChart, paintMZ}}) {
+                    if (chart->ChartDrawn()) expectPaintedWhole(*chart, *surface);
+                }
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ChartSweep, ::testing::ValuesIn(moments()),
+                         [](const ::testing::TestParamInfo<Moment>& info) {
+                             const Moment& m = info.param;
+                             return QStringLiteral("seed%1_%2%3%4_%5%6")
+                                 .arg(m.seed)
+                                 .arg(m.y)
+                                 .arg(m.mo, 2, 10, QChar(u'0'))
+                                 .arg(m.d, 2, 10, QChar(u'0'))
+                                 .arg(m.h, 2, 10, QChar(u'0'))
+                                 .arg(m.mi, 2, 10, QChar(u'0'))
+                                 .toStdString();
+                         });
+
+namespace {
+
+// The renminbi gold account at 06:03 on 2026-12-15, seed 42: its one-day range is a few
+// hundredths wide.
+class ChartSweepPictures : public SimFeedTest {
+protected:
+    ChartSweepPictures() {
+        simSeed = 42;
+        pcTime = at(2026, 12, 15, 6, 3);
+    }
+    void SetUp() override {
+        SimMarketTest::SetUp();
+        if (HasFatalFailure()) return;
+        makeFeed();
+        IsVip = true;
+        // One snapshot, so the clock stays at 06:03 as the service's market stands then.
+        run.LoadData();
+        AllDataLoaded = true;
+        ASSERT_TRUE(QDir().mkpath(dir));
+    }
+    const QString dir = QStringLiteral(BRELTO_GALLERY_DIR "/chartsweep");
+};
+
+} // namespace
+
+// Pictures for a reviewer; the sweep above checks what they show.
+TEST_F(ChartSweepPictures, OneDayAtTheDaysStartAndTheTimeReadout) {
+    const int gh = SimMarket::indexOf(QStringLiteral("gh"));
+    ASSERT_GE(gh, 0);
+    for (const ChartSize& size : {kSizes[0], kSizes[3]}) {
+        Chart chart(&window);
+        chart.resize(size.width, size.height);
+        auto prod = static_cast<int16_t>(gh);
+        feed->RefreshTheDay(1, prod, &chart);
+        ASSERT_TRUE(chart.ChartDrawn());
+        EXPECT_TRUE(chart.LoadImg().save(
+            dir + QStringLiteral("/oneday_0603_seed42_%1.png").arg(size.name)));
+
+        // The 72-hour chart held above the hour caption "8", near the left edge and at the right.
+        feed->RefreshGraph(prod, &chart);
+        ASSERT_TRUE(chart.ChartDrawn());
+        const ChartMargins& m = chart.margins();
+        const double W = size.width * 15.0;
+        const float Y = static_cast<float>(m.Top + (size.height * 15.0 - m.Top - m.Bottom) / 2);
+        QImage strip(size.width, 3 * 40, QImage::Format_RGB32);
+        QPainter painter(&strip);
+        int row = 0;
+        for (double x : {m.Left + (W - m.Left - m.Right) / 12 + 20, m.Left + 20.0,
+                         W - m.Right - 20}) {
+            chart.chartMouseDown(1, 0, static_cast<float>(x), Y);
+            const QImage frame = chart.frame();
+            painter.drawImage(0, row * 40, frame, 0, size.height - 40, size.width, 40);
+            chart.chartMouseUp(1, 0, static_cast<float>(x), Y);
+            ++row;
+        }
+        painter.end();
+        // Twice the size, so the digits can be told apart.
+        EXPECT_TRUE(strip.scaled(strip.size() * 2).save(
+            dir + QStringLiteral("/timereadout_%1.png").arg(size.name)));
+    }
+}
