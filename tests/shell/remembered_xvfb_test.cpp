@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QPoint>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
@@ -93,9 +94,10 @@ TEST_F(RememberedLogin, SurvivesAStartThatNeverLogsIn) {
 
 namespace {
 
-// The files of the program folder that hold the account (its name or the stored password) and
+// The files of the program folder that hold the account (its name or a stored password) and
 // that a user other than the owner could read.
-QStringList accountFilesOthersCanRead(const QString& folder, const QByteArray& password) {
+QStringList accountFilesOthersCanRead(const QString& folder) {
+    const QRegularExpression account(QStringLiteral("username=vip|userpass=[^\r\n]"));
     QStringList found;
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
@@ -103,7 +105,7 @@ QStringList accountFilesOthersCanRead(const QString& folder, const QByteArray& p
         if (!f.open(QIODevice::ReadOnly))
             continue;
         const QByteArray bytes = f.readAll();
-        if ((bytes.contains("username=vip") || bytes.contains(password)) && (info.permissions() & others))
+        if (account.match(QString::fromLatin1(bytes)).hasMatch() && (info.permissions() & others))
             found << info.fileName();
     }
     return found;
@@ -121,7 +123,6 @@ bool ownerOnly(const QString& path) {
 // interrupted save left) found readable by others is the user's own again as soon as the program
 // starts, before it has saved anything, with its bytes unchanged.
 TEST_F(RememberedLogin, FilesHoldingTheAccountAreTheUsersOwn) {
-    const QByteArray password = EncodeText(QStringLiteral("vip888")).toLatin1();
     const QString ini = app.path(QStringLiteral("set.ini"));
     const QString host = QStringLiteral("127.0.0.1:%1").arg(service->httpPort());
     {
@@ -138,10 +139,15 @@ TEST_F(RememberedLogin, FilesHoldingTheAccountAreTheUsersOwn) {
         desktop::clickIn(login, QPoint(142, 212)); // 登录
         const QString main = desktop::waitForWindow(program, QStringLiteral("^Quillor V"), login);
         ASSERT_FALSE(main.isEmpty()) << "the login did not open the main window";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return settings().contains("\r\nuserpass=" + password + "\r\n"); }, 5000))
+        const QRegularExpression stored(QStringLiteral("\r\nuserpass=([^\r]*)\r\n"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return DecodeText(stored.match(QString::fromLatin1(settings())).captured(1)) == u"vip888";
+            },
+            5000))
             << settings().constData();
         EXPECT_TRUE(ownerOnly(ini)) << "after the first log-in";
-        EXPECT_EQ(accountFilesOthersCanRead(app.path({}), password), QStringList{}) << "after the first log-in";
+        EXPECT_EQ(accountFilesOthersCanRead(app.path({})), QStringList{}) << "after the first log-in";
         QTest::qWait(1500);
         for (const QString& box : desktop::shownWindows(program.processId(), QStringLiteral("播报")))
             desktop::press(box, QStringLiteral("Return"));
@@ -149,7 +155,7 @@ TEST_F(RememberedLogin, FilesHoldingTheAccountAreTheUsersOwn) {
         ASSERT_TRUE(endsWithin(program, 5000));
         EXPECT_TRUE(settings().contains("\r\ntab=")) << "the main window's settings were not saved at the end";
         EXPECT_TRUE(ownerOnly(ini)) << "after the save at the end";
-        EXPECT_EQ(accountFilesOthersCanRead(app.path({}), password), QStringList{}) << "after the save at the end";
+        EXPECT_EQ(accountFilesOthersCanRead(app.path({})), QStringList{}) << "after the save at the end";
     }
 
     // Readable by others, as an earlier version left it; the next start stays at its login window
@@ -166,7 +172,7 @@ TEST_F(RememberedLogin, FilesHoldingTheAccountAreTheUsersOwn) {
     EXPECT_TRUE(ownerOnly(ini)) << "a readable set.ini stayed so after the start";
     EXPECT_TRUE(!QFileInfo::exists(leftover) || ownerOnly(leftover));
     EXPECT_EQ(settings(), before);
-    EXPECT_EQ(accountFilesOthersCanRead(app.path({}), password), QStringList{});
+    EXPECT_EQ(accountFilesOthersCanRead(app.path({})), QStringList{});
     desktop::press(login, QStringLiteral("alt+F4"));
     EXPECT_TRUE(endsWithin(program, 3000));
     service->clearFaults();
