@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace platform {
 
 QStringList saveLeftovers(const QString& path) {
@@ -41,23 +43,24 @@ QFile::Permissions ownerRights(const QString& path) {
     return QFileInfo(path).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// A new file is made empty and owner-only before the save: the save's temporary file then takes
-// the target's rights from its creation, so no other user can open it in the moment before its
-// rights are narrowed and read what is written later.
-void createOwnerOnly(const QString& path) {
-    QFile file(path);
-    (void)file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerReadWrite);
+// Opens the save with no rights for others in the creation mask: the temporary file of a new
+// file is then owner-only from its creation, so no other user can open it in the moment before
+// its rights are set and keep reading what is written later. (The mask is the process's; a file
+// another thread creates in that moment is only made more private.)
+bool openOwnerOnly(QSaveFile& out) {
+    const mode_t mask = ::umask(077);
+    const bool opened = out.open(QIODevice::WriteOnly);
+    ::umask(mask);
+    return opened;
 }
 
 } // namespace
 
 bool saveWholeFile(const QString& path, const QByteArray& bytes, FileAccess access) {
     removeSaveLeftovers(path);
-    if (access == FileAccess::OwnerOnly && !QFileInfo::exists(path))
-        createOwnerOnly(path);
     const QFile::Permissions ownRights = ownerRights(path);
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!(access == FileAccess::OwnerOnly ? openOwnerOnly(out) : out.open(QIODevice::WriteOnly)))
         return false;
     // The save copies the rights of the file it replaces; one that others could read is narrowed
     // here, before a byte is written.
