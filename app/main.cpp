@@ -1,6 +1,7 @@
 // The program starts with its login window and nothing else; the window takes it from there.
 #include "common/config.h"
 #include "common/log.h"
+#include "common/settings.h"
 #include "companions/tray.h"
 #include "mainwindow/mainform.h"
 #include "platform/boundary.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     platform::registerFontSubstitutions();
     takeConfigurationHostsFromEnvironment();
+    protectSettingsFile();
     setMainWindowLink({[] { (void)Main(); }, [] { Main().show(); }, [] { Main().CheckLogin(); },
                        [] { TrayRemove(); }});
     // The login window's start-up runs here, before the main loop: it may end the program already

@@ -2,6 +2,7 @@
 
 #include "common/appinfo.h"
 #include "platform/inifile.h"
+#include "platform/savefile.h"
 
 #include <QDir>
 
@@ -29,4 +30,11 @@ void SetIniMany(const QList<QPair<QString, QString>>& KeyValues) {
 
 void RemoveIni(const QString& Key) {
     (void)platform::writeProfileString(settingsFilePath(), kSection, Key, std::nullopt);
+}
+
+void protectSettingsFile() {
+    const QString path = settingsFilePath();
+    (void)platform::makeOwnerOnly(path);
+    for (const QString& leftover : platform::saveLeftovers(path))
+        (void)platform::makeOwnerOnly(leftover);
 }

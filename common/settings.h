@@ -16,3 +16,8 @@ void SetIniMany(const QList<QPair<QString, QString>>& KeyValues);
 void RemoveIni(const QString& Key);
 
 [[nodiscard]] QString settingsFilePath();
+
+// The file may hold the remembered account: one that an earlier version, a copy or an unpacked
+// archive left readable by others is made the user's own again, with what interrupted saves of it
+// left behind. Run at start-up; every save keeps it so.
+void protectSettingsFile();

@@ -354,10 +354,13 @@ void MainForm::buildControls() {
     adLayout->addWidget(TextAD);
     adLayout->addStretch();
     TextAD->hide();
-    connect(Mwto, &SkinButton::Click, this, platform::guard("Mwto_Click", [this] {
+    const auto goToTypedAddress = [this] {
         if (!Mwurl->text().trimmed().isEmpty())
             Web[2]->navigate(platform::typedAddress(Mwurl->text()));
-    }));
+    };
+    connect(Mwto, &SkinButton::Click, this, platform::guard("Mwto_Click", goToTypedAddress));
+    // Enter in the box goes where 转到 goes, as in any address bar.
+    connect(Mwurl, &QLineEdit::returnPressed, this, platform::guard("Mwurl_Enter", goToTypedAddress));
     // The address box names the page the pane shows, also after a step back or a link.
     connect(Web[2], &platform::BrowserPane::locationChanged, Mwurl, &QLineEdit::setText);
     connect(ToBBs, &SkinButton::Click, this, platform::guard("ToBBs_Click", [this] { Web[2]->navigate(ForumUrl); }));

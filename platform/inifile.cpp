@@ -246,7 +246,8 @@ bool editProfile(const QString& path, const std::function<void(IniDocument&)>& e
         file.close();
     }
     edit(doc);
-    return saveWholeFile(path, doc.toBytes());
+    // A profile holds what the user keeps to themselves, a remembered account among it.
+    return saveWholeFile(path, doc.toBytes(), FileAccess::OwnerOnly);
 }
 
 bool writeProfileString(const QString& path, const QString& section, const QString& key,

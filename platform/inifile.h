@@ -42,7 +42,8 @@ private:
 [[nodiscard]] QString cutToProfileBuffer(const QString& value);
 
 // File access: a read that finds nothing gives nullopt; writes replace the file in one step (a
-// crash or a full disk leaves the old file) and report whether the file was written.
+// crash or a full disk leaves the old file), leave it readable by its owner alone, and report
+// whether the file was written.
 [[nodiscard]] std::optional<QString> readProfileString(const QString& path, const QString& section,
                                                        const QString& key);
 bool writeProfileString(const QString& path, const QString& section, const QString& key,

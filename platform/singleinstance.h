@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -7,11 +8,16 @@
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
+class QTimer;
 
 namespace platform {
 
 // One running copy per user: the first copy listens on a local channel named after the program
-// and the topic; a later copy finds it there, hands over a command and ends.
+// and the topic; a later copy finds it there, hands over a command and ends. Any process of the
+// user may connect, so the listener holds few peers and none for long: one that sends nothing
+// within a few seconds is dropped, the oldest makes room for a newcomer, and a channel that shut
+// all the same (its process out of descriptors) is opened again.
 class InstanceChannel : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(InstanceChannel)
@@ -33,9 +39,22 @@ public:
 
     [[nodiscard]] QString channelName() const { return m_name; }
 
+    // How long a peer may stay without sending its command, and how many are held at once.
+    static constexpr int kQuietPeerMs = 3000;
+    static constexpr int kMaxPeers = 16;
+
 private:
+    bool openServer();
+    void acceptPeers();
+    void keepListening();
+    // Reads the peer's command if it has sent one, lets it go, then hands the command over.
+    void finishPeer(QLocalSocket* peer);
+    void dropPeer(QLocalSocket* peer);
+
     QString m_name;
     std::unique_ptr<QLocalServer> m_server;
+    QList<QLocalSocket*> m_peers; // in the order they came
+    QTimer* m_watch = nullptr;
     std::function<void(const QString&)> m_handler;
 };
 

@@ -66,7 +66,9 @@ pid=$!
 
 main=""
 for _ in $(seq 1 60); do
-    main=$(xdotool search --onlyvisible --pid "$pid" --name '^Quillor V' 2>/dev/null | head -1)
+    # --all: without it xdotool takes a window matching either the process or the title, which
+    # may be the login or mini window.
+    main=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Quillor V' 2>/dev/null | head -1)
     [ -n "$main" ] && break
     sleep 1
 done

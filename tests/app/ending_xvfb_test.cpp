@@ -12,7 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <iostream>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -147,4 +155,61 @@ TEST_F(ProgramRun, ClosingTheMainWindowEndsTheProgram) {
     ASSERT_FALSE(nextLogin.isEmpty()) << "the next start handed over to a copy that should be gone";
     desktop::press(nextLogin, QStringLiteral("alt+F4"));
     EXPECT_TRUE(endsWithin(next, 2000));
+}
+
+// Another process of the same user holds hundreds of idle connections to the running copy's
+// single-instance channel, more than the copy has descriptors to spare. The next start still finds
+// the running copy, hands over and ends at once instead of running as a second copy.
+TEST_F(ProgramRun, IdleConnectionsToTheChannelDoNotMakeTheNextStartASecondCopy) {
+    SimService::Options options;
+    options.httpPort = 0;
+    SimService service(options);
+    ASSERT_TRUE(service.start());
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(service.httpPort());
+
+    // The running copy may hold 200 descriptors: the flood below would take them all.
+    app.childSetup = [] {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 200;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    };
+    QProcess& first = app.start({host, host, host});
+    app.childSetup = nullptr;
+    const QString login = desktop::waitForWindow(first, QStringLiteral("^Quillor V"));
+    ASSERT_FALSE(login.isEmpty()) << "no login window came up";
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray channel =
+        QFile::encodeName(app.path(QStringLiteral("tmp/Quillor-GOLDDDE-%1").arg(::getuid())));
+    ASSERT_LT(static_cast<size_t>(channel.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, channel.constData(), static_cast<size_t>(channel.size()));
+    rlimit own{};
+    ::getrlimit(RLIMIT_NOFILE, &own);
+    const rlimit before = own;
+    own.rlim_cur = std::max<rlim_t>(own.rlim_cur, std::min<rlim_t>(own.rlim_max, 2048));
+    ::setrlimit(RLIMIT_NOFILE, &own);
+    std::vector<int> idle;
+    const timeval patience{1, 0};
+    int connected = 0;
+    for (int i = 0; i < 400; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0)
+            break;
+        idle.push_back(fd);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            ++connected;
+    }
+    EXPECT_GT(connected, 200) << "the channel took too few connections to test anything";
+    QTest::qWait(500);
+
+    QProcess& next = app.start({host, host, host});
+    EXPECT_TRUE(endsWithin(next, 10000)) << "the next start ran as a second copy";
+    EXPECT_EQ(next.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    for (const int fd : idle)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &before);
 }

@@ -6,6 +6,8 @@
 #include "state/session.h"
 #include "tests/support/programfolder.h"
 
+#include <QFileInfo>
+
 namespace {
 
 class Settings : public ProgramFolderTest {
@@ -47,6 +49,29 @@ TEST_F(Settings, GetIniAndSetIniRoundTrip) {
               platform::toGbk(QStringLiteral("[Main Set]\r\nusername=张三\r\nShowCW=1\r\nblank=\r\n")));
     SetIni(QStringLiteral("long"), QString(300, u'7'));
     EXPECT_EQ(GetIni(QStringLiteral("long")), QString(255, u'7'));
+}
+
+// A set.ini that others can read (an earlier version's, a copy) is made the user's own at
+// start-up, with what interrupted saves of it left behind; its bytes stay as they were, and other
+// files of the folder are not touched.
+TEST_F(Settings, StartUpMakesAReadableSettingsFileTheUsersOwn) {
+    const QByteArray account = "[Main Set]\r\nautologin=1\r\nusername=vip\r\nuserpass=x\r\n";
+    const char* const names[] = {"set.ini", "set.ini.aBcDeF", "log.txt"};
+    for (const char* name : names) {
+        write(QString::fromLatin1(name), account);
+        ASSERT_TRUE(QFile::setPermissions(file(QString::fromLatin1(name)),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    protectSettingsFile();
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther;
+    EXPECT_FALSE(QFileInfo(file(QStringLiteral("set.ini"))).permissions() & others);
+    EXPECT_FALSE(QFileInfo(file(QStringLiteral("set.ini.aBcDeF"))).permissions() & others);
+    EXPECT_TRUE(QFileInfo(file(QStringLiteral("log.txt"))).permissions() & QFile::ReadOther);
+    EXPECT_EQ(read(QStringLiteral("set.ini")), account);
+    // And every save after it keeps it so.
+    SetIni(QStringLiteral("tab"), QStringLiteral("3"));
+    EXPECT_FALSE(QFileInfo(file(QStringLiteral("set.ini"))).permissions() & others);
 }
 
 TEST_F(Settings, BrokenFileStillLoadsWhatItCan) {

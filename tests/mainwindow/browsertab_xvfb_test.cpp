@@ -16,8 +16,8 @@ protected:
     BrowserTabOnDisplay() : MainOnDisplay(QStringLiteral("BROWSERTAB")) {}
 };
 
-// An address typed without a scheme opens as an http page, another scheme stays refused, and
-// after 后退 the address box names the page shown again.
+// An address typed without a scheme opens as an http page, another scheme stays refused, after
+// 后退 the address box names the page shown again, and Enter in the box goes as 转到 does.
 TEST_F(BrowserTabOnDisplay, TypedAddressWithoutASchemeAndBack) {
     MainForm& main = loginToMain();
     closeBoxes();
@@ -34,13 +34,17 @@ TEST_F(BrowserTabOnDisplay, TypedAddressWithoutASchemeAndBack) {
     const QString forum = pane->locationUrl();
     EXPECT_TRUE(waitUntil([&] { return box->text() == forum; }, 5000)) << box->text().toStdString();
 
-    const auto typeAndGo = [&](const QString& text) {
+    enum class Go { Button, EnterKey };
+    const auto typeAndGo = [&](const QString& text, Go go = Go::Button) {
         desktop::clickAt(box->mapToGlobal(box->rect().center()));
         desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
         desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
                                                   QStringLiteral("5"), text});
         EXPECT_TRUE(waitUntil([&] { return box->text() == text; }, 3000)) << box->text().toStdString();
-        desktop::clickAt(main.Mwto->mapToGlobal(main.Mwto->rect().center()));
+        if (go == Go::Button)
+            desktop::clickAt(main.Mwto->mapToGlobal(main.Mwto->rect().center()));
+        else
+            desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     };
     const QString page = QStringLiteral("127.0.0.1:%1/web/quote.asp").arg(service->httpPort());
     typeAndGo(page);
@@ -59,6 +63,14 @@ TEST_F(BrowserTabOnDisplay, TypedAddressWithoutASchemeAndBack) {
     EXPECT_TRUE(waitUntil([&] { return box->text() == forum; }, 3000)) << box->text().toStdString();
     platform::pauseMs(500);
     savePicture(main.grab().toImage(), QStringLiteral("browser-tab-back.png"));
+
+    // Enter in the box goes as 转到 does, and refuses what it refuses.
+    typeAndGo(page, Go::EnterKey);
+    EXPECT_TRUE(waitUntil([&] { return pane->locationUrl() == opened; }, 10000)) << pane->locationUrl().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return completed.count(opened) == 2; }, 10000));
+    typeAndGo(QStringLiteral("file:///etc/passwd"), Go::EnterKey);
+    platform::pauseMs(500);
+    EXPECT_EQ(pane->locationUrl(), opened);
 }
 
 } // namespace

@@ -175,6 +175,37 @@ TEST_F(MainWindow, BackButtonGoesBackInTheBrowserTab) {
     EXPECT_EQ(pane->locationUrl(), QStringLiteral("http://127.0.0.1:1/a.html"));
 }
 
+// Enter in the address box, from the main keyboard or the keypad, goes where 转到 goes; what
+// 转到 refuses or ignores, Enter does too.
+TEST_F(MainWindow, EnterInTheAddressBoxGoesWhereTheGoButtonGoes) {
+    configure();
+    MainForm& m = Main();
+    platform::FakeBrowserPane* pane = web(m, 2);
+    struct Case {
+        const char* typed;
+        Qt::Key key;
+        const char* opened; // nullptr: nothing is loaded
+    };
+    const Case cases[] = {
+        {"127.0.0.1:1/a.html", Qt::Key_Return, "http://127.0.0.1:1/a.html"},
+        {"http://127.0.0.1:1/b.html", Qt::Key_Enter, "http://127.0.0.1:1/b.html"},
+        {"file:///etc/passwd", Qt::Key_Return, nullptr},
+        {"   ", Qt::Key_Return, nullptr},
+        {"127.0.0.1:1/c.html", Qt::Key_Escape, nullptr},
+    };
+    for (const Case& c : cases) {
+        const QStringList before = pane->navigations();
+        m.Mwurl->setText(QString::fromUtf8(c.typed));
+        QTest::keyClick(m.Mwurl, c.key);
+        if (c.opened == nullptr) {
+            EXPECT_EQ(pane->navigations(), before) << c.typed;
+            continue;
+        }
+        EXPECT_EQ(pane->navigations(), before + QStringList{QString::fromUtf8(c.opened)}) << c.typed;
+        EXPECT_EQ(m.Mwurl->text(), QString::fromUtf8(c.opened)) << c.typed;
+    }
+}
+
 TEST_F(MainWindow, RangeBoxShowsItsLongestRangeBesideTheClocks) {
     configure();
     MainForm& m = Main();

@@ -3,9 +3,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +65,91 @@ TEST(SaveWholeFile, AnUnwritableFolderReportsFailure) {
 QByteArray contentsOf(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+// The rights of a file, as the mode's low nine bits (0644).
+int modeOf(const QString& path) {
+    const QFile::Permissions p = QFileInfo(path).permissions();
+    const std::pair<QFile::Permission, int> bits[] = {
+        {QFile::ReadOwner, 0400}, {QFile::WriteOwner, 0200}, {QFile::ExeOwner, 0100},
+        {QFile::ReadGroup, 040},  {QFile::WriteGroup, 020},  {QFile::ExeGroup, 010},
+        {QFile::ReadOther, 04},   {QFile::WriteOther, 02},   {QFile::ExeOther, 01},
+    };
+    int mode = 0;
+    for (const auto& [flag, bit] : bits)
+        if (p.testFlag(flag))
+            mode |= bit;
+    return mode;
+}
+
+void setMode(const QString& path, int mode) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0); }
+
+// The user's creation mask says what others may read of a new file; the test sets the usual one.
+class UsualMask {
+public:
+    UsualMask() : m_old(::umask(022)) {}
+    ~UsualMask() { ::umask(m_old); }
+    UsualMask(const UsualMask&) = delete;
+    UsualMask& operator=(const UsualMask&) = delete;
+
+private:
+    mode_t m_old;
+};
+
+// A save for the owner alone leaves the file 0600 whatever was there, on its first save and on
+// every later one; a plain save keeps what the file had, or what the mask gives a new file.
+TEST(SaveWholeFile, OwnerOnlyFromTheFirstSaveAndThroughEveryLaterOne) {
+    const UsualMask mask;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = QDir(dir.path()).filePath(QStringLiteral("set.ini"));
+    struct Case {
+        int before; // -1: no file yet
+        platform::FileAccess access;
+        int after;
+    };
+    const Case cases[] = {
+        {-1, platform::FileAccess::OwnerOnly, 0600},   {0644, platform::FileAccess::OwnerOnly, 0600},
+        {0666, platform::FileAccess::OwnerOnly, 0600}, {0640, platform::FileAccess::OwnerOnly, 0600},
+        {0600, platform::FileAccess::OwnerOnly, 0600}, {0700, platform::FileAccess::OwnerOnly, 0700},
+        {-1, platform::FileAccess::Default, 0644},     {0640, platform::FileAccess::Default, 0640},
+    };
+    for (const Case& c : cases) {
+        const std::string what = "from " + std::to_string(c.before) + (c.access == platform::FileAccess::OwnerOnly ? " owner-only" : " default");
+        QFile::remove(target);
+        if (c.before >= 0) {
+            put(target, "old");
+            setMode(target, c.before);
+        }
+        for (const QByteArray& bytes : {QByteArray("first"), QByteArray("second")}) {
+            ASSERT_TRUE(platform::saveWholeFile(target, bytes, c.access)) << what;
+            EXPECT_EQ(contentsOf(target), bytes) << what;
+            EXPECT_EQ(modeOf(target), c.after) << what << std::oct << ", mode 0" << modeOf(target);
+        }
+        EXPECT_TRUE(platform::saveLeftovers(target).isEmpty()) << what;
+    }
+    // The settings writer saves for the owner alone.
+    QFile::remove(target);
+    ASSERT_TRUE(platform::writeProfileString(target, QStringLiteral("Main Set"), QStringLiteral("userpass"), QStringLiteral("x")));
+    EXPECT_EQ(modeOf(target), 0600);
+    setMode(target, 0644);
+    ASSERT_TRUE(platform::writeProfileString(target, QStringLiteral("Main Set"), QStringLiteral("tab"), QStringLiteral("3")));
+    EXPECT_EQ(modeOf(target), 0600);
+}
+
+// Group's and others' rights come off; the owner's stay; a missing file is no failure.
+TEST(MakeOwnerOnly, TakesOnlyTheRightsOfOthers) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("set.ini"));
+    put(file, "x");
+    const std::pair<int, int> cases[] = {{0644, 0600}, {0777, 0700}, {0604, 0600}, {0600, 0600}, {0400, 0400}, {0460, 0400}};
+    for (const auto& [before, after] : cases) {
+        setMode(file, before);
+        EXPECT_TRUE(platform::makeOwnerOnly(file)) << std::oct << before;
+        EXPECT_EQ(modeOf(file), after) << std::oct << before;
+    }
+    EXPECT_TRUE(platform::makeOwnerOnly(QDir(dir.path()).filePath(QStringLiteral("missing.ini"))));
 }
 
 // The log moves to its older file this way: the file moved takes the target's place whether or

@@ -2,9 +2,23 @@
 
 #include "platform/eventwait.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST(SingleInstance, SecondCopyHandsOverItsCommand) {
     const QString topic = QStringLiteral("TEST") + QUuid::createUuid().toString(QUuid::Id128);
@@ -44,4 +58,184 @@ TEST(SingleInstance, AClosedChannelLetsTheNextCopyBeTheFirst) {
     EXPECT_FALSE(next.previousInstanceRunning());
     EXPECT_FALSE(next.send(QStringLiteral("HI"), 200)) << "a closed channel still took a command";
     EXPECT_TRUE(next.listen());
+}
+
+namespace {
+
+QString uniqueTopic() { return QStringLiteral("TEST") + QUuid::createUuid().toString(QUuid::Id128); }
+
+// Another process of the same user that connects to the channel `count` times and holds every
+// connection without a word until it is ended. Raw system calls only, as the child of a fork.
+class IdleFlood {
+public:
+    IdleFlood(const QString& socketPath, int count) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(socketPath);
+        std::memcpy(address.sun_path, path.constData(),
+                    std::min<size_t>(static_cast<size_t>(path.size()), sizeof address.sun_path - 1));
+        int done[2];
+        if (::pipe(done) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(done[0]);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            // A full backlog makes a connect wait; it gives up after a second and the next is tried.
+            const timeval patience{1, 0};
+            for (int i = 0; i < count; ++i) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                if (fd < 0)
+                    break;
+                ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+                if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+                    ::close(fd);
+            }
+            (void)!::write(done[1], "x", 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(done[1]);
+        m_done = done[0];
+    }
+    ~IdleFlood() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_done >= 0)
+            ::close(m_done);
+    }
+    IdleFlood(const IdleFlood&) = delete;
+    IdleFlood& operator=(const IdleFlood&) = delete;
+
+    [[nodiscard]] bool started() const { return m_pid > 0 && m_done >= 0; }
+    // Whether every connection has been tried; the event loop serves while it waits.
+    bool waitUntilDone(int ms) const {
+        for (int waited = 0; waited < ms; waited += 20) {
+            pollfd p{m_done, POLLIN, 0};
+            if (::poll(&p, 1, 0) == 1)
+                return true;
+            platform::pauseMs(20);
+        }
+        return false;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_done = -1;
+};
+
+// This process may open only `spare` more descriptors while it lives; the old limit comes back.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(int spare) {
+        ::getrlimit(RLIMIT_NOFILE, &m_old);
+        QList<int> open;
+        for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries))
+            open << name.toInt();
+        // The lowest limit under which exactly `spare` numbers are free.
+        rlim_t limit = 0;
+        for (int free = 0; free < spare; ++limit)
+            if (!open.contains(static_cast<int>(limit)))
+                ++free;
+        rlimit lowered = m_old;
+        lowered.rlim_cur = limit;
+        m_set = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_old); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+    [[nodiscard]] bool set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+};
+
+} // namespace
+
+// Another process holds idle connections by the hundred while the running copy has few
+// descriptors to spare: with more to spare than it holds peers, and with fewer (the channel then
+// shuts for a moment). Either way the channel is there again for the next copy, whose command
+// arrives, and nothing a peer never said is taken for a command.
+TEST(SingleInstance, IdleConnectionsByTheHundredDoNotShutTheChannel) {
+    struct Case {
+        const char* name;
+        int spare;
+    };
+    const Case cases[] = {
+        {"more to spare than peers held", platform::InstanceChannel::kMaxPeers + 24},
+        {"fewer to spare than peers held", 6},
+    };
+    for (const Case& c : cases) {
+        const QString topic = uniqueTopic();
+        platform::InstanceChannel first(QStringLiteral("Quillor"), topic);
+        ASSERT_TRUE(first.listen()) << c.name;
+        QStringList received;
+        first.setHandler([&](const QString& command) { received << command; });
+        {
+            DescriptorLimit limit(c.spare);
+            ASSERT_TRUE(limit.set()) << c.name;
+            IdleFlood flood(QDir(QDir::tempPath()).filePath(first.channelName()), 400);
+            ASSERT_TRUE(flood.started()) << c.name;
+            ASSERT_TRUE(flood.waitUntilDone(60000)) << c.name;
+            platform::InstanceChannel next(QStringLiteral("Quillor"), topic);
+            // The quiet peers are let go within seconds; by then the channel takes commands again.
+            bool delivered = false;
+            for (int i = 0; i < 100 && !delivered; ++i) {
+                delivered = next.send(QStringLiteral("HI"), 200);
+                if (!delivered)
+                    platform::pauseMs(200);
+            }
+            EXPECT_TRUE(delivered) << c.name << ": the channel stayed shut";
+            for (int i = 0; i < 100 && received.isEmpty(); ++i)
+                platform::pauseMs(20);
+        }
+        EXPECT_EQ(received, QStringList{QStringLiteral("HI")}) << c.name;
+        platform::InstanceChannel later(QStringLiteral("Quillor"), topic);
+        EXPECT_TRUE(later.previousInstanceRunning()) << c.name << ": the next start would run as a second copy";
+    }
+}
+
+// A peer that connects and says nothing is let go; one that sends its command in pieces, or
+// without an end of line before it hangs up, is still heard.
+TEST(SingleInstance, QuietPeersAreDroppedAndCommandsInPiecesHeard) {
+    const QString topic = uniqueTopic();
+    platform::InstanceChannel first(QStringLiteral("Quillor"), topic);
+    ASSERT_TRUE(first.listen());
+    QStringList received;
+    first.setHandler([&](const QString& command) { received << command; });
+
+    QLocalSocket quiet;
+    bool dropped = false;
+    QObject::connect(&quiet, &QLocalSocket::disconnected, [&] { dropped = true; });
+    quiet.connectToServer(first.channelName());
+    ASSERT_TRUE(quiet.waitForConnected(1000));
+    for (int i = 0; i < 500 && !dropped; ++i)
+        platform::pauseMs(20);
+    EXPECT_TRUE(dropped) << "a peer that never spoke is still held";
+
+    QLocalSocket slow;
+    slow.connectToServer(first.channelName());
+    ASSERT_TRUE(slow.waitForConnected(1000));
+    slow.write("H");
+    slow.flush();
+    platform::pauseMs(300);
+    slow.write("I\n");
+    slow.flush();
+    QLocalSocket unended;
+    unended.connectToServer(first.channelName());
+    ASSERT_TRUE(unended.waitForConnected(1000));
+    unended.write("SHOW");
+    unended.flush();
+    platform::pauseMs(100);
+    unended.disconnectFromServer();
+    for (int i = 0; i < 100 && received.size() < 2; ++i)
+        platform::pauseMs(20);
+    EXPECT_EQ(received, (QStringList{QStringLiteral("HI"), QStringLiteral("SHOW")}));
 }

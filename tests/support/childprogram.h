@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <utility>
@@ -168,6 +169,8 @@ public:
 
     // Where the runs show their windows: the display, or "offscreen" where a test has none.
     QString qpaPlatform = QStringLiteral("xcb");
+    // Runs in each child between fork and exec (a lower limit, say); only async-signal-safe calls.
+    std::function<void()> childSetup;
     [[nodiscard]] QString path(const QString& name) const { return QDir(m_folder.path()).filePath(name); }
 
     // set.ini as the program keeps it: section "Main Set", CR LF; the values given are ASCII.
@@ -194,6 +197,8 @@ public:
         process->setWorkingDirectory(m_folder.path());
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->setStandardOutputFile(path(QStringLiteral("output.txt")), QIODevice::Append);
+        if (childSetup)
+            process->setChildProcessModifier(childSetup);
         process->start(path(QStringLiteral("brelto")), {});
         EXPECT_TRUE(process->waitForStarted(5000));
         m_runs.push_back(std::move(process));
