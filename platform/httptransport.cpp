@@ -128,6 +128,7 @@ void HttpAnswerReader::feed(QByteArrayView bytes) {
             body(bytes.first(n));
             bytes = bytes.sliced(n);
             m_left -= n;
+            m_bodyBytes += n;
             if (m_left == 0 && m_phase == Phase::Length)
                 complete();
             else if (m_left == 0)
@@ -142,13 +143,18 @@ void HttpAnswerReader::feed(QByteArrayView bytes) {
             // A line: up to its line feed, which may come in a later piece.
             const auto* at = static_cast<const char*>(std::memchr(bytes.data(), '\n', static_cast<size_t>(bytes.size())));
             const qsizetype n = at == nullptr ? bytes.size() : at - bytes.data() + 1;
-            const bool inHead = m_state == State::Head;
-            if (m_line.size() + n > kMaxLineBytes + 1 || (inHead && m_headBytes + n > kMaxHeadBytes)) {
+            // Heads and trailers count against one bound, the chunks' framing against the body
+            // it frames: chunks of a byte each pass, a flood of extensions around them does not.
+            const bool inHead = m_state == State::Head || m_phase == Phase::Trailer;
+            if (inHead)
+                m_headBytes += n;
+            else
+                m_framingBytes += n;
+            if (m_line.size() + n > kMaxLineBytes + 1 || m_headBytes > kMaxHeadBytes ||
+                m_framingBytes > kMaxHeadBytes + kMaxFramingPerByte * m_bodyBytes) {
                 fail();
                 break;
             }
-            if (inHead)
-                m_headBytes += n;
             if (at == nullptr) {
                 m_line += bytes;
                 bytes = {};

@@ -18,13 +18,15 @@ namespace platform {
 // the answer must keep, so a server that never ends a line or a head, or repeats interim heads
 // without end, makes the answer fail within a few kilobytes instead of being read on and on:
 // - a line of the head or of the chunk framing: kMaxLineBytes;
-// - all heads of the answer together, interim 1xx heads included: kMaxHeadBytes.
+// - all heads of the answer together, interim 1xx heads and trailers included: kMaxHeadBytes;
+// - the chunks' framing: kMaxHeadBytes and kMaxFramingPerByte bytes for each byte of the body.
 // Interim heads (1xx but 101) are skipped; the body is unframed (length, chunks or up to the
 // close) and decoded (gzip, deflate) and handed out in pieces, so its size is the taker's call.
 class HttpAnswerReader {
 public:
     static constexpr qsizetype kMaxLineBytes = 8 * 1024;
     static constexpr qsizetype kMaxHeadBytes = 64 * 1024;
+    static constexpr qint64 kMaxFramingPerByte = 16;
 
     enum class State { Head, Body, Complete, Failed };
 
@@ -66,6 +68,8 @@ private:
     Phase m_phase = Phase::StatusLine;
     QByteArray m_line;
     qsizetype m_headBytes = 0;
+    qint64 m_framingBytes = 0;
+    qint64 m_bodyBytes = 0; // as framed, before decoding
     int m_status = 0;
     QList<QPair<QByteArray, QByteArray>> m_fields;
     qint64 m_left = 0; // of the length, or of the chunk

@@ -119,6 +119,9 @@ TEST(GetHttpText, AnswerShapes) {
          true},
         {"a chunk size past any body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffffffffff\r\nx",
          QString(), {}, true},
+        {"chunked with trailers",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwiki\r\n0\r\nX-Sum: 1\r\nX-More: 2\r\n\r\n",
+         QStringLiteral("wiki"), {}, true},
         {"chunks cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwiki\r\n", QString()},
         {"lines ended by bare line feeds", "HTTP/1.1 200 OK\nContent-Length: 4\nX-A: b\n\nbody",
          QStringLiteral("body"), {}, true},
@@ -173,6 +176,10 @@ TEST(GetHttpText, AFloodingServerHoldsUpNoOtherRequest) {
         {"a flood of 100 Continue heads", "", "HTTP/1.1 100 Continue\r\n\r\n"},
         {"a chunk-size line without end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1", "00000000"},
         {"1-byte chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1\r\nx\r\n"},
+        {"1-byte chunks with long extensions", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "1;" + QByteArray(4000, 'e') + "\r\nx\r\n"},
+        {"trailers without end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwiki\r\n0\r\n",
+         "X-Trailer: abcdefghijklmnopqrstuvwxyz\r\n"},
     };
     FakeServer healthy;
     healthy.body = "quotes";
