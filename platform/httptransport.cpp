@@ -160,12 +160,12 @@ void HttpAnswerReader::feed(QByteArrayView bytes) {
                 bytes = {};
                 break;
             }
-            const QByteArrayView rest = bytes.first(n - 1);
+            const QByteArrayView end = bytes.first(n - 1);
             bytes = bytes.sliced(n);
             if (m_line.isEmpty()) {
-                takeLine(rest);
+                takeLine(end);
             } else {
-                m_line += rest;
+                m_line += end;
                 const QByteArray line = std::move(m_line);
                 m_line.clear();
                 takeLine(line);
@@ -263,10 +263,13 @@ bool HttpAnswerReader::headEnded() {
         complete();
         return true;
     }
-    const QByteArray transfer = header("transfer-encoding").toLower();
+    const QByteArray transfer = header("transfer-encoding").trimmed().toLower();
     if (!transfer.isEmpty()) {
-        // Chunked as the last coding frames the body; any other coding runs to the close.
-        m_phase = transfer.split(',').last().trimmed() == "chunked" ? Phase::ChunkSize : Phase::UpToClose;
+        // Chunks frame the body; a transfer coding besides them is never asked for, and a body
+        // that cannot be undone is no answer.
+        if (transfer != "chunked")
+            return false;
+        m_phase = Phase::ChunkSize;
         return true;
     }
     const QByteArray length = header("content-length");

@@ -50,7 +50,7 @@ public:
     [[nodiscard]] QByteArray header(QByteArrayView name) const;
 
 private:
-    enum class Phase { StatusLine, HeadLines, Length, Chunked, ChunkSize, ChunkData, ChunkEnd, Trailer, UpToClose };
+    enum class Phase { StatusLine, HeadLines, Length, ChunkSize, ChunkData, ChunkEnd, Trailer, UpToClose };
     class Decoder;
 
     void takeLine(QByteArrayView line);
