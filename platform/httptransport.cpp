@@ -28,11 +28,9 @@ QByteArrayView trimmed(QByteArrayView v) {
 }
 
 bool isDigits(QByteArrayView v) {
-    if (v.isEmpty())
-        return false;
+    if (v.isEmpty()) return false;
     for (const char c : v)
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
     return true;
 }
 
@@ -46,19 +44,15 @@ public:
 
     explicit Decoder(Kind kind) : m_kind(kind) {}
     ~Decoder() {
-        if (m_open)
-            inflateEnd(&m_z);
+        if (m_open) inflateEnd(&m_z);
     }
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
     bool decode(QByteArrayView in, const std::function<bool(QByteArrayView)>& take) {
-        if (in.isEmpty())
-            return true;
-        if (m_ended)
-            return true; // what follows the end of the stream is not part of it
-        if (!m_open && !open(in))
-            return false;
+        if (in.isEmpty()) return true;
+        if (m_ended) return true; // what follows the end of the stream is not part of it
+        if (!m_open && !open(in)) return false;
         m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
         m_z.avail_in = static_cast<uInt>(in.size());
         QByteArray out(kPieceBytes, Qt::Uninitialized);
@@ -66,14 +60,11 @@ public:
             m_z.next_out = reinterpret_cast<Bytef*>(out.data());
             m_z.avail_out = static_cast<uInt>(out.size());
             const int rc = inflate(&m_z, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                return false;
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return false;
             const qsizetype made = out.size() - static_cast<qsizetype>(m_z.avail_out);
-            if (made > 0 && !take(QByteArrayView(out.constData(), made)))
-                return false;
+            if (made > 0 && !take(QByteArrayView(out.constData(), made))) return false;
             m_ended = rc == Z_STREAM_END;
-            if (rc == Z_BUF_ERROR && made == 0)
-                return false;
+            if (rc == Z_BUF_ERROR && made == 0) return false;
         }
         return true;
     }
@@ -87,8 +78,9 @@ private:
         int bits = 15 + 16; // gzip
         if (m_kind == Kind::Deflate) {
             // "deflate" is meant to be zlib-wrapped, but servers send the raw stream as often.
-            const bool wrapped = first.size() >= 2 && (static_cast<uchar>(first[0]) & 0x0F) == 8 &&
-                                 ((static_cast<uchar>(first[0]) << 8) | static_cast<uchar>(first[1])) % 31 == 0;
+            const bool wrapped =
+                first.size() >= 2 && (static_cast<uchar>(first[0]) & 0x0F) == 8 &&
+                ((static_cast<uchar>(first[0]) << 8) | static_cast<uchar>(first[1])) % 31 == 0;
             bits = wrapped ? 15 : -15;
         }
         m_open = inflateInit2(&m_z, bits) == Z_OK;
@@ -110,10 +102,8 @@ HttpAnswerReader::~HttpAnswerReader() = default;
 QByteArray HttpAnswerReader::header(QByteArrayView name) const {
     QByteArray value;
     for (const auto& [field, v] : m_fields) {
-        if (field.compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        if (!value.isEmpty())
-            value += ", ";
+        if (field.compare(name, Qt::CaseInsensitive) != 0) continue;
+        if (!value.isEmpty()) value += ", ";
         value += v;
     }
     return value;
@@ -141,10 +131,12 @@ void HttpAnswerReader::feed(QByteArrayView bytes) {
             break;
         default: {
             // A line: up to its line feed, which may come in a later piece.
-            const auto* at = static_cast<const char*>(std::memchr(bytes.data(), '\n', static_cast<size_t>(bytes.size())));
+            const auto* at = static_cast<const char*>(
+                std::memchr(bytes.data(), '\n', static_cast<size_t>(bytes.size())));
             const qsizetype n = at == nullptr ? bytes.size() : at - bytes.data() + 1;
             // Heads and trailers count against one bound, the chunks' framing against the body
-            // it frames: chunks of a byte each pass, a flood of extensions around them does not.
+            // it frames: a few thousand tiny chunks pass, a flood of them or of extensions does
+            // not.
             const bool inHead = m_state == State::Head || m_phase == Phase::Trailer;
             if (inHead)
                 m_headBytes += n;
@@ -174,13 +166,11 @@ void HttpAnswerReader::feed(QByteArrayView bytes) {
         }
         }
     }
-    if (!done() && !flushBody())
-        fail();
+    if (!done() && !flushBody()) fail();
 }
 
 void HttpAnswerReader::closed() {
-    if (done())
-        return;
+    if (done()) return;
     if (m_phase != Phase::UpToClose || !flushBody()) {
         fail();
         return;
@@ -189,27 +179,24 @@ void HttpAnswerReader::closed() {
 }
 
 void HttpAnswerReader::takeLine(QByteArrayView line) {
-    if (line.endsWith('\r'))
-        line.chop(1);
+    if (line.endsWith('\r')) line.chop(1);
     switch (m_phase) {
     case Phase::StatusLine:
         // Blank lines before a status line are tolerated, as browsers do.
-        if (!line.isEmpty() && !statusLine(line))
-            fail();
+        if (!line.isEmpty() && !statusLine(line)) fail();
         return;
     case Phase::HeadLines:
         if (line.isEmpty()) {
-            if (!headEnded())
-                fail();
+            if (!headEnded()) fail();
         } else if ((line.front() == ' ' || line.front() == '\t') && !m_fields.isEmpty()) {
             m_fields.last().second += ' ' + trimmed(line).toByteArray();
         } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
-            m_fields.append({trimmed(line.first(colon)).toByteArray(), trimmed(line.sliced(colon + 1)).toByteArray()});
+            m_fields.append({trimmed(line.first(colon)).toByteArray(),
+                             trimmed(line.sliced(colon + 1)).toByteArray()});
         }
         return;
     case Phase::ChunkSize:
-        if (!chunkSizeLine(line))
-            fail();
+        if (!chunkSizeLine(line)) fail();
         return;
     case Phase::ChunkEnd:
         if (!line.isEmpty())
@@ -218,8 +205,7 @@ void HttpAnswerReader::takeLine(QByteArrayView line) {
             m_phase = Phase::ChunkSize;
         return;
     case Phase::Trailer:
-        if (line.isEmpty())
-            complete();
+        if (line.isEmpty()) complete();
         return;
     default:
         return;
@@ -243,13 +229,11 @@ bool HttpAnswerReader::statusLine(QByteArrayView line) {
 bool HttpAnswerReader::headEnded() {
     if (m_status >= 100 && m_status < 200) {
         // An interim answer; what counts comes after it. No upgrade is ever asked for.
-        if (m_status == 101)
-            return false;
+        if (m_status == 101) return false;
         m_phase = Phase::StatusLine;
         return true;
     }
-    if (!m_takeHead(*this))
-        return false;
+    if (!m_takeHead(*this)) return false;
     m_state = State::Body;
     const QByteArray coding = header("content-encoding").trimmed().toLower();
     if (coding == "gzip" || coding == "x-gzip")
@@ -267,8 +251,7 @@ bool HttpAnswerReader::headEnded() {
     if (!transfer.isEmpty()) {
         // Chunks frame the body; a transfer coding besides them is never asked for, and a body
         // that cannot be undone is no answer.
-        if (transfer != "chunked")
-            return false;
+        if (transfer != "chunked") return false;
         m_phase = Phase::ChunkSize;
         return true;
     }
@@ -280,12 +263,12 @@ bool HttpAnswerReader::headEnded() {
     // Several fields must agree; a length that is not a number frames nothing.
     const QList<QByteArray> lengths = length.split(',');
     for (const QByteArray& l : lengths)
-        if (l.trimmed() != lengths.first().trimmed() || !isDigits(l.trimmed()) || l.trimmed().size() > 18)
+        if (l.trimmed() != lengths.first().trimmed() || !isDigits(l.trimmed()) ||
+            l.trimmed().size() > 18)
             return false;
     m_left = lengths.first().trimmed().toLongLong();
     m_phase = Phase::Length;
-    if (m_left == 0)
-        complete();
+    if (m_left == 0) complete();
     return true;
 }
 
@@ -294,17 +277,14 @@ bool HttpAnswerReader::chunkSizeLine(QByteArrayView line) {
     while (end < line.size() && std::isxdigit(static_cast<uchar>(line[end])))
         ++end;
     const QByteArrayView rest = trimmed(line.sliced(end));
-    if (end == 0 || (!rest.isEmpty() && rest.front() != ';'))
-        return false;
+    if (end == 0 || (!rest.isEmpty() && rest.front() != ';')) return false;
     QByteArrayView digits = line.first(end);
     while (digits.size() > 1 && digits.front() == '0')
         digits = digits.sliced(1);
-    if (digits.size() > 15)
-        return false;
+    if (digits.size() > 15) return false;
     bool ok = false;
     m_left = digits.toLongLong(&ok, 16);
-    if (!ok)
-        return false;
+    if (!ok) return false;
     m_phase = m_left == 0 ? Phase::Trailer : Phase::ChunkData;
     return true;
 }
@@ -312,13 +292,11 @@ bool HttpAnswerReader::chunkSizeLine(QByteArrayView line) {
 void HttpAnswerReader::body(QByteArrayView bytes) {
     // Gathered and handed on in pieces: a body of one-byte chunks costs no call per byte.
     m_pending += bytes;
-    if (m_pending.size() >= kPieceBytes && !flushBody())
-        fail();
+    if (m_pending.size() >= kPieceBytes && !flushBody()) fail();
 }
 
 bool HttpAnswerReader::flushBody() {
-    if (m_pending.isEmpty())
-        return true;
+    if (m_pending.isEmpty()) return true;
     const QByteArray piece = std::move(m_pending);
     m_pending.clear();
     return m_decoder ? m_decoder->decode(piece, m_takeBody) : m_takeBody(piece);
@@ -338,7 +316,8 @@ void HttpAnswerReader::fail() {
     m_pending.clear();
 }
 
-HttpExchange::HttpExchange(const Request& request, std::function<bool(const HttpAnswerReader&)> takeHead,
+HttpExchange::HttpExchange(const Request& request,
+                           std::function<bool(const HttpAnswerReader&)> takeHead,
                            std::function<bool(QByteArrayView)> takeBody)
     : m_reader(std::move(takeHead), std::move(takeBody)) {
     const QString scheme = request.url.scheme().toLower();
@@ -375,15 +354,17 @@ HttpExchange::~HttpExchange() {
 QByteArray HttpExchange::requestBytes(const Request& request) {
     // The target as a browser's stack writes it: the path with "." and ".." resolved, whatever a
     // URL may not hold raw escaped, and no fragment.
-    QUrl::FormattingOptions format(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment |
-                                   QUrl::FullyEncoded);
+    QUrl::FormattingOptions format(QUrl::RemoveScheme | QUrl::RemoveAuthority |
+                                   QUrl::RemoveFragment | QUrl::FullyEncoded);
     QUrl target = request.url;
     if (target.path().isEmpty())
         target.setPath(QStringLiteral("/"));
     else
         format |= QUrl::NormalizePathSegments;
     QByteArray out = request.method + ' ' + target.toEncoded(format) + " HTTP/1.1\r\n";
-    out += "Host: " + request.url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() + "\r\n";
+    out += "Host: " +
+           request.url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() +
+           "\r\n";
     for (const auto& [name, value] : request.headers)
         out += name + ": " + value + "\r\n";
     if (!request.body.isEmpty() || request.method == "POST")
@@ -400,16 +381,14 @@ void HttpExchange::readSome() {
 }
 
 void HttpExchange::connectionEnded() {
-    if (m_reader.done())
-        return;
+    if (m_reader.done()) return;
     readSome();
     m_reader.closed();
     finishIfDone();
 }
 
 void HttpExchange::finishIfDone() {
-    if (!m_reader.done() || m_announced)
-        return;
+    if (!m_reader.done() || m_announced) return;
     m_announced = true;
     // Closed at once: the rest of whatever the server still sends is never read.
     m_socket->disconnect(this);

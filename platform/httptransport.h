@@ -26,7 +26,7 @@ class HttpAnswerReader {
 public:
     static constexpr qsizetype kMaxLineBytes = 8 * 1024;
     static constexpr qsizetype kMaxHeadBytes = 64 * 1024;
-    static constexpr qint64 kMaxFramingPerByte = 16;
+    static constexpr qint64 kMaxFramingPerByte = 2;
 
     enum class State { Head, Body, Complete, Failed };
 
@@ -44,13 +44,24 @@ public:
     void closed();
 
     [[nodiscard]] State state() const { return m_state; }
-    [[nodiscard]] bool done() const { return m_state == State::Complete || m_state == State::Failed; }
+    [[nodiscard]] bool done() const {
+        return m_state == State::Complete || m_state == State::Failed;
+    }
     [[nodiscard]] int status() const { return m_status; }
     // The final head's value of a field (name in any case; several fields joined by ", ").
     [[nodiscard]] QByteArray header(QByteArrayView name) const;
 
 private:
-    enum class Phase { StatusLine, HeadLines, Length, ChunkSize, ChunkData, ChunkEnd, Trailer, UpToClose };
+    enum class Phase {
+        StatusLine,
+        HeadLines,
+        Length,
+        ChunkSize,
+        ChunkData,
+        ChunkEnd,
+        Trailer,
+        UpToClose
+    };
     class Decoder;
 
     void takeLine(QByteArrayView line);
@@ -95,7 +106,9 @@ public:
     ~HttpExchange() override;
 
     [[nodiscard]] bool isFinished() const { return m_reader.done(); }
-    [[nodiscard]] bool succeeded() const { return m_reader.state() == HttpAnswerReader::State::Complete; }
+    [[nodiscard]] bool succeeded() const {
+        return m_reader.state() == HttpAnswerReader::State::Complete;
+    }
 
     // The bytes of the request as they go out: request line, head and body.
     [[nodiscard]] static QByteArray requestBytes(const Request& request);

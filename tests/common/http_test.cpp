@@ -169,8 +169,11 @@ TEST(GetHttpText, AFloodingServerHoldsUpNoOtherRequest) {
         const char* what;
         QByteArray prefix;
         QByteArray flood;
+        int gapMs = 0;
     };
     const Case cases[] = {
+        // Within every bound until the time-out: the healthy request is surely asked meanwhile.
+        {"a head trickled without end", "HTTP/1.1 200 OK\r\n", "X-Filler: a\r\n", 20},
         {"header lines without end", "HTTP/1.1 200 OK\r\n", "X-Filler: abcdefghijklmnopqrstuvwxyz\r\n"},
         {"an endless status line", "HTTP/1.1 200 ", "OKOKOKOK"},
         {"a flood of 100 Continue heads", "", "HTTP/1.1 100 Continue\r\n\r\n"},
@@ -183,9 +186,9 @@ TEST(GetHttpText, AFloodingServerHoldsUpNoOtherRequest) {
     };
     FakeServer healthy;
     healthy.body = "quotes";
-    constexpr int kTimeoutSec = 10;
+    constexpr int kTimeoutSec = 3;
     for (const Case& c : cases) {
-        FloodServer flood(c.prefix, c.flood);
+        FloodServer flood(c.prefix, c.flood, c.gapMs);
         QString during = QStringLiteral("unset");
         qint64 floodSentBefore = -1;
         qint64 floodSentAfter = -1;

@@ -25,7 +25,8 @@ protected:
 
 TEST_F(ProgramBesideFloodingServers, ReachesTheMainWindowAndTakesItsSnapshotsFromTheOthers) {
     FloodServer endlessHead("HTTP/1.1 200 OK\r\n", "X-Filler: abcdefghijklmnopqrstuvwxyz\r\n");
-    FloodServer oneByteChunks("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1\r\nx\r\n");
+    FloodServer oneByteChunks("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+                              "1\r\nx\r\n");
     const QString healthy = service->dataServerUrls().first();
     QStringList lines = service->configText().split(QStringLiteral("\r\n"));
     for (QString& line : lines)
@@ -33,39 +34,40 @@ TEST_F(ProgramBesideFloodingServers, ReachesTheMainWindowAndTakesItsSnapshotsFro
             line = QStringLiteral("server=%1|%2|%3|")
                        .arg(endlessHead.url(QStringLiteral("/data1/do.asp")),
                             oneByteChunks.url(QStringLiteral("/data2/do.asp")), healthy);
-    service->setAnswer(QStringLiteral("/cons/config.txt"), SimService::Endpoint::Config, lines.join(QStringLiteral("\r\n")));
+    service->setAnswer(QStringLiteral("/cons/config.txt"), SimService::Endpoint::Config,
+                       lines.join(QStringLiteral("\r\n")));
 
     startRemembered();
-    const auto mainWindow = [&] {
-        for (const QString& w : desktop::windowsOf(program.pid()))
-            if (desktop::windowName(w).startsWith(QStringLiteral("Quillor V")))
-                return w;
-        return QString();
-    };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !mainWindow().isEmpty() || !program.running(); }, kPatienceMs))
-        << "no main window: " << program.output();
-    ASSERT_FALSE(mainWindow().isEmpty()) << program.output();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snapshots() >= 2; }, kPatienceMs)) << "no snapshots";
+    // Snapshots are asked for by the main window only.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return snapshots() >= 2 || !program.running(); }, kPatienceMs))
+        << "no snapshots: " << program.output();
+    ASSERT_TRUE(program.running()) << program.output();
 
     // The program starts from a server of the list at random; when that was the healthy one, its
     // snapshot fails once, so the fail-over walks through both floods and back to it.
     if (endlessHead.connections() == 0 || oneByteChunks.connections() == 0)
-        service->setFault(QUrl(healthy).path().section(u'/', 0, 1), SimService::Endpoint::Snapshot, SimService::Fault::Close, 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return endlessHead.connections() > 0 && oneByteChunks.connections() > 0; },
-                                kPatienceMs))
+        service->setFault(QUrl(healthy).path().section(u'/', 0, 1), SimService::Endpoint::Snapshot,
+                          SimService::Fault::Close, 1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return endlessHead.connections() > 0 && oneByteChunks.connections() > 0; },
+        kPatienceMs))
         << "the fail-over never reached the flooding servers";
-    // Each flood is given up and its connection closed, and the snapshots go on from the healthy one.
+    // Each flood is given up and its connection closed; the snapshots go on from the healthy one.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return endlessHead.peersClosed() == endlessHead.connections() &&
                    oneByteChunks.peersClosed() == oneByteChunks.connections();
         },
         kPatienceMs))
-        << endlessHead.peersClosed() << " of " << endlessHead.connections() << ", " << oneByteChunks.peersClosed()
-        << " of " << oneByteChunks.connections();
+        << endlessHead.peersClosed() << " of " << endlessHead.connections() << ", "
+        << oneByteChunks.peersClosed() << " of " << oneByteChunks.connections();
     const qsizetype before = snapshots();
     EXPECT_TRUE(QTest::qWaitFor([&] { return snapshots() >= before + 3; }, kPatienceMs))
         << "the snapshots stopped after the floods";
     EXPECT_TRUE(program.running());
-    savePicture(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("beside_flooding_servers.png"));
+    EXPECT_FALSE(desktop::shownWindows(program.pid(), QStringLiteral("^Quillor V")).isEmpty())
+        << "no main window";
+    savePicture(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                QStringLiteral("beside_flooding_servers.png"));
 }

@@ -138,12 +138,13 @@ private:
 };
 
 // A loopback peer on a thread of its own that, to every request, sends `prefix` and then `flood`
-// again and again, as fast as the client takes it, until the client leaves: an answer that never
-// ends where a well-formed one would. It records when the client closed the connection.
+// again and again until the client leaves: an answer that never ends where a well-formed one
+// would. It sends as fast as the client takes it, or one `flood` every `gapMs` when that is not 0.
+// It records when the client closed the connection.
 class FloodServer {
 public:
-    FloodServer(QByteArray prefix, QByteArray flood) : m_prefix(std::move(prefix)) {
-        while (m_flood.size() < kPieceBytes)
+    FloodServer(QByteArray prefix, QByteArray flood, int gapMs = 0) : m_prefix(std::move(prefix)), m_gapMs(gapMs) {
+        while (m_flood.size() < (gapMs > 0 ? 1 : kPieceBytes))
             m_flood += flood;
         std::promise<quint16> listening;
         std::future<quint16> port = listening.get_future();
@@ -209,6 +210,8 @@ private:
             if (socket.bytesToWrite() < 2 * kPieceBytes)
                 socket.write(m_flood);
             socket.waitForBytesWritten(kPollMs);
+            if (m_gapMs > 0)
+                QThread::msleep(static_cast<unsigned long>(m_gapMs));
             // Whatever the client sends is read, so its close shows as soon as it happens.
             socket.readAll();
         }
@@ -216,6 +219,7 @@ private:
     }
 
     const QByteArray m_prefix;
+    const int m_gapMs;
     QByteArray m_flood;
     std::unique_ptr<QThread> m_thread;
     quint16 m_port = 0;
