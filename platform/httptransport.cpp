@@ -290,7 +290,12 @@ bool HttpAnswerReader::chunkSizeLine(QByteArrayView line) {
 }
 
 void HttpAnswerReader::body(QByteArrayView bytes) {
-    // Gathered and handed on in pieces: a body of one-byte chunks costs no call per byte.
+    // Small parts are gathered and handed on in pieces, so a body of tiny chunks costs no call
+    // per chunk; a large part goes on as it stands, without a copy.
+    if (m_pending.isEmpty() && bytes.size() >= kPieceBytes) {
+        if (!(m_decoder ? m_decoder->decode(bytes, m_takeBody) : m_takeBody(bytes))) fail();
+        return;
+    }
     m_pending += bytes;
     if (m_pending.size() >= kPieceBytes && !flushBody()) fail();
 }
@@ -375,8 +380,12 @@ QByteArray HttpExchange::requestBytes(const Request& request) {
 }
 
 void HttpExchange::readSome() {
-    while (!m_reader.done() && m_socket->bytesAvailable() > 0)
-        m_reader.feed(m_socket->read(kPieceBytes));
+    if (m_piece.isEmpty()) m_piece.resize(kPieceBytes);
+    while (!m_reader.done()) {
+        const qint64 n = m_socket->read(m_piece.data(), m_piece.size());
+        if (n <= 0) break;
+        m_reader.feed(QByteArrayView(m_piece.constData(), n));
+    }
     finishIfDone();
 }
 

@@ -123,6 +123,7 @@ private:
 
     HttpAnswerReader m_reader;
     QTcpSocket* m_socket = nullptr;
+    QByteArray m_piece; // what one read takes from the connection
     bool m_announced = false;
 };
 
