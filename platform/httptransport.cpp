@@ -1,6 +1,5 @@
 #include "platform/httptransport.h"
 
-#include <QNetworkProxy>
 #include <QSslSocket>
 #include <QTcpSocket>
 
