@@ -2,18 +2,14 @@
 
 #include "platform/eventwait.h"
 #include "platform/gbk.h"
+#include "platform/httptransport.h"
 #include "platform/savefile.h"
 
-#include <QAbstractNetworkCache>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
+#include <QDeadlineTimer>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -24,34 +20,9 @@ constexpr int kDefaultTimeoutSec = 20;
 constexpr int kDownloadTimeoutSec = 300;
 constexpr int kMaxRedirects = 5;
 // No text the program reads comes near this; a larger answer is a fault, not something to hold.
+// It bounds the decoded body, so a small compressed answer that unpacks past it fails as soon as
+// it has.
 constexpr qint64 kMaxTextBytes = 64 * 1024 * 1024;
-// What a reply may hold before its body is taken. Without a bound Qt's network thread keeps
-// reading into the reply while this thread is busy, so an answer larger than memory would be held
-// whole and the event loop would spend whole seconds handing it over without a timer's turn.
-constexpr qint64 kReadBufferBytes = 1024 * 1024;
-
-QNetworkAccessManager* newManager(QObject* parent) {
-    auto* m = new QNetworkAccessManager(parent);
-    // Same origin, other plain hosts and http to https; never from https back to plain http.
-    m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    return m;
-}
-
-// One manager per thread: the application's lives as long as the application, another thread's
-// until that thread finishes.
-QNetworkAccessManager* manager() {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr)
-        return nullptr;
-    thread_local QPointer<QNetworkAccessManager> nam;
-    if (nam.isNull()) {
-        QThread* thread = QThread::currentThread();
-        nam = newManager(thread == app->thread() ? app : nullptr);
-        if (thread != app->thread())
-            QObject::connect(thread, &QThread::finished, nam.data(), &QObject::deleteLater);
-    }
-    return nam.data();
-}
 
 // The deadline counts whole clock seconds from the send, so the wait ends between
 // seconds - 1 and seconds after it, as the service's clients have always timed out.
@@ -60,30 +31,8 @@ int msUntilDeadline(int seconds) {
     return static_cast<int>(seconds * 1000 - now % 1000);
 }
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply* r) const {
-        if (r != nullptr) {
-            r->disconnect();
-            if (r->isRunning())
-                r->abort();
-            r->deleteLater();
-        }
-    }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
-// A failure of the connection itself, as against an answer that carries an error status. No
-// proxy is set, so a 407 (which Qt reports as a proxy's error) is the server's answer like any other.
-bool transportFailed(const QNetworkReply* reply) {
-    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        return true;
-    const auto e = reply->error();
-    return (e >= QNetworkReply::ConnectionRefusedError && e <= QNetworkReply::UnknownNetworkError) ||
-           e == QNetworkReply::ProtocolUnknownError || e == QNetworkReply::ProtocolFailure;
-}
-
 // The address as a URL: ASCII as the caller wrote it, each byte of the wire's code page above
-// 0x7F escaped. Qt normalises the rest on its way out: "|", "{", "^" and their like go as "%7C",
+// 0x7F escaped. The rest is normalised on its way out: "|", "{", "^" and their like go as "%7C",
 // "%7B", "%5E", a blank as "%20", and "." and ".." segments of the path are resolved. The service
 // reads either form alike, so the address is not sent byte for byte.
 QUrl urlOf(const QString& address) {
@@ -102,43 +51,59 @@ QUrl urlOf(const QString& address) {
     return QUrl::fromEncoded(escaped, QUrl::TolerantMode);
 }
 
-QNetworkRequest makeRequest(const QString& url) {
-    QNetworkRequest request{urlOf(url)};
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    // No load-control attribute: Qt would answer AlwaysNetwork with no-cache headers of its own,
-    // and only the callers that ask for them may send those.
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    return request;
+bool isMove(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Sends the request (a POST when `postBody` is given) and hands the answer's body to `take` piece
-// by piece as it arrives, so no answer has to be held whole. True when the answer came complete
-// before `seconds` ran out; false on a time-out, a failed connection, or when `take` refused a
-// piece (which ends the request).
-bool exchange(QNetworkAccessManager* nam, const QNetworkRequest& request, const QByteArray* postBody, int seconds,
-              const std::function<bool(QNetworkReply&)>& take) {
-    ReplyPtr reply(postBody != nullptr ? nam->post(request, *postBody) : nam->get(request));
-    reply->setReadBufferSize(kReadBufferBytes);
-    const int deadlineMs = msUntilDeadline(seconds);
-    bool refused = false;
-    const auto takeSome = [&] {
-        if (!refused && reply->bytesAvailable() > 0 && !take(*reply)) {
-            // Dropped at once: the rest of a refused answer is not read, whatever its status.
-            // Once an answer with an error status is all in, Qt has its error on the way and
-            // warns when an abort makes it a second one: the abort waits behind what is posted.
-            refused = true;
-            QNetworkReply* r = reply.get();
-            QMetaObject::invokeMethod(r, [r] { r->abort(); }, Qt::QueuedConnection);
+// What one answer's head and body go to: `head` gets the status and the announced length (-1
+// when none) before any of the body; a false from either ends the request as a failure.
+struct Taker {
+    std::function<bool(int status, qint64 length)> head;
+    std::function<bool(QByteArrayView piece)> body;
+};
+
+// Sends the request and follows moves (same origin, other plain hosts and http to https; never
+// from https back to plain http), each answer on a connection of its own, read as it comes. True
+// when an answer came complete before `seconds` ran out; false on a time-out, a failed or
+// malformed answer, or a refusal by `take`. Each connection is closed as soon as its answer is
+// complete or given up, so a server that goes on sending costs nothing after that.
+bool exchange(platform::HttpExchange::Request request, int seconds, const Taker& take) {
+    QDeadlineTimer deadline(msUntilDeadline(seconds), Qt::PreciseTimer);
+    for (int moves = 0;; ++moves) {
+        QUrl movedTo;
+        int status = 0;
+        const auto takeHead = [&](const platform::HttpAnswerReader& answer) {
+            status = answer.status();
+            const QByteArray location = answer.header("location");
+            if (isMove(status) && !location.isEmpty()) {
+                movedTo = request.url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+                return false; // its body is not wanted
+            }
+            const QByteArray length = answer.header("content-length");
+            return take.head(status, length.isEmpty() ? -1 : length.trimmed().toLongLong());
+        };
+        auto connection = std::make_unique<platform::HttpExchange>(request, takeHead, take.body);
+        const bool finished = connection->isFinished() ||
+                              platform::waitForSignal(connection.get(), &platform::HttpExchange::finished,
+                                                      static_cast<int>(deadline.remainingTime())) ||
+                              connection->isFinished();
+        if (!finished)
+            return false;
+        if (movedTo.isEmpty())
+            return connection->succeeded();
+        connection.reset();
+        const QString from = request.url.scheme().toLower();
+        const QString to = movedTo.scheme().toLower();
+        if (moves == kMaxRedirects || (to != u"http" && to != u"https") || (from == u"https" && to == u"http"))
+            return false;
+        if (request.method == "POST" && (status == 301 || status == 302 || status == 303)) {
+            // Asked again as a GET, as every browser does, without the form.
+            request.method = "GET";
+            request.body.clear();
+            request.headers.removeIf([](const auto& h) { return h.first == "Content-Type"; });
         }
-    };
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), takeSome);
-    const bool finished = reply->isFinished() ||
-                          platform::waitForSignal(reply.get(), &QNetworkReply::finished, deadlineMs) ||
-                          reply->isFinished();
-    if (!finished || transportFailed(reply.get()))
-        return false;
-    takeSome();
-    return !refused;
+        request.url = movedTo;
+    }
 }
 
 } // namespace
@@ -155,52 +120,55 @@ QString GetHttpText(const QString& Url, const QString& PostData, int16_t Timeout
     if (httpTextSource())
         return httpTextSource()(Url);
     const int seconds = TimeoutSec == 0 ? kDefaultTimeoutSec : TimeoutSec;
-    QNetworkAccessManager* nam = manager();
     // A program that is ending sends nothing more: its waits would return at once anyway.
-    if (nam == nullptr || platform::programEnding())
+    if (QCoreApplication::instance() == nullptr || platform::programEnding())
         return {};
-    QNetworkRequest request = makeRequest(Url);
+    platform::HttpExchange::Request request;
+    request.url = urlOf(Url);
     const bool post = !PostData.isEmpty();
-    if (post)
-        request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
+    if (post) {
+        request.method = "POST";
+        request.headers.append({QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")});
+        request.body = platform::toGbk(UrlEncode(PostData + QStringLiteral("&session=0")));
+    }
     if (NoCache) {
-        request.setRawHeader("Cache-Control", "no-cache");
-        request.setRawHeader("Pragma", "no-cache");
+        request.headers.append({QByteArray("Cache-Control"), QByteArray("no-cache")});
+        request.headers.append({QByteArray("Pragma"), QByteArray("no-cache")});
     }
     if (!Cookie.isEmpty())
-        request.setRawHeader("Cookie", platform::toGbk(Cookie));
-    const QByteArray form = post ? platform::toGbk(UrlEncode(PostData + QStringLiteral("&session=0"))) : QByteArray();
+        request.headers.append({QByteArray("Cookie"), QByteArray(platform::toGbk(Cookie))});
 
     QByteArray body;
-    const bool complete = exchange(nam, request, post ? &form : nullptr, seconds, [&body](QNetworkReply& reply) {
-        if (reply.header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxTextBytes)
-            return false;
-        body += reply.read(kMaxTextBytes + 1 - body.size());
-        return body.size() <= kMaxTextBytes;
-    });
+    const bool complete = exchange(request, seconds,
+                                   {[](int, qint64 length) { return length <= kMaxTextBytes; },
+                                    [&body](QByteArrayView piece) {
+                                        if (body.size() + piece.size() > kMaxTextBytes)
+                                            return false;
+                                        body += piece;
+                                        return true;
+                                    }});
     ClearUrlCache(Url);
     return complete ? BytesToText(body, Charset) : QString();
 }
 
 bool DownFile(const QString& Url, const QString& File) {
-    QNetworkAccessManager* nam = manager();
-    if (nam == nullptr || platform::programEnding())
+    if (QCoreApplication::instance() == nullptr || platform::programEnding())
         return false;
     // The body goes to a temporary file beside the target as it arrives and replaces the target
     // only when it came whole with a success status: an error page is never saved.
     platform::removeSaveLeftovers(File);
     QSaveFile out(File);
     qint64 written = 0;
-    const bool complete = exchange(nam, makeRequest(Url), nullptr, kDownloadTimeoutSec, [&](QNetworkReply& reply) {
-        if (!out.isOpen()) {
-            const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (status < 200 || status > 299 || !out.open(QIODevice::WriteOnly))
-                return false;
-        }
-        const QByteArray piece = reply.readAll();
-        written += piece.size();
-        return out.write(piece) == piece.size();
-    });
+    platform::HttpExchange::Request request;
+    request.url = urlOf(Url);
+    const bool complete = exchange(request, kDownloadTimeoutSec,
+                                   {[&out](int status, qint64) {
+                                        return status >= 200 && status <= 299 && out.open(QIODevice::WriteOnly);
+                                    },
+                                    [&](QByteArrayView piece) {
+                                        written += piece.size();
+                                        return out.write(piece.data(), piece.size()) == piece.size();
+                                    }});
     const bool saved = complete && written > 0 && out.commit();
     if (!saved)
         out.cancelWriting();
@@ -248,8 +216,6 @@ QString BytesToText(const QByteArray& Bytes, const QString& Charset) {
 }
 
 void ClearUrlCache(const QString& Url) {
-    if (Url.contains(QStringLiteral(":\\")))
-        return;
-    if (QNetworkAccessManager* nam = manager(); nam != nullptr && nam->cache() != nullptr)
-        nam->cache()->remove(QUrl(Url));
+    // No answer is ever kept (every request goes to the network), so there is no entry to drop.
+    Q_UNUSED(Url);
 }

@@ -10,9 +10,11 @@
 // the program is ending they send nothing, and a wait under way ends as a failure.
 
 // GET (empty PostData) or form POST of Url; the whole answer body as text in Charset, whatever
-// the HTTP status; "" after a time-out (0 means 20 s), for a body over 64 MB, or any failure.
-// Moves are followed up to five times, never from https back to http; a POST moved by 301, 302
-// or 303 is asked again as a GET.
+// the HTTP status; "" after a time-out (0 means 20 s), for a body over 64 MB (once decoded), a
+// body that cannot be decoded, a malformed answer, or any failure. Interim 1xx answers are
+// skipped. Moves are followed up to five times, never from https back to http; a POST moved by
+// 301, 302 or 303 is asked again as a GET. Each request has a connection of its own, closed as
+// soon as the request ends, so one server's trouble holds up no request to another.
 [[nodiscard]] QString GetHttpText(const QString& Url, const QString& PostData = {},
                                   int16_t TimeoutSec = 0, const QString& Charset = QStringLiteral("GB2312"),
                                   const QString& Cookie = {}, bool NoCache = false);
@@ -32,5 +34,6 @@ void setHttpTextSource(std::function<QString(const QString& Url)> source);
 // Bytes read as text in Charset; "" when the character set is unknown.
 [[nodiscard]] QString BytesToText(const QByteArray& Bytes, const QString& Charset);
 
-// Drops Url's entry from the request cache; nothing for a local path (one holding ":\").
+// Drops Url's entry from the request cache. No answer is ever kept, so there is never one to
+// drop, for an address or a local path (one holding ":\").
 void ClearUrlCache(const QString& Url);

@@ -1,5 +1,6 @@
 #include "common/http.h"
 
+#include "platform/eventwait.h"
 #include "platform/gbk.h"
 #include "tests/support/fakehttpserver.h"
 #include "tests/support/resident.h"
@@ -16,6 +17,11 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -102,6 +108,21 @@ TEST(GetHttpText, AnswerShapes) {
         {"an interim 100 first",
          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 4\r\nX-Not-Body: 1\r\n\r\nbody",
          QStringLiteral("body")},
+        {"interim 103, 102 and a second 100 first",
+         "HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n"
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody",
+         QStringLiteral("body")},
+        {"interim answers trickled", "HTTP/1.1 103 Early Hints\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody",
+         QStringLiteral("body"), {}, false, 3},
+        {"101 never asked for", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\nbody", QString(), {}, true},
+        {"lengths that differ", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nContent-Length: 5\r\n\r\nbody!", QString(), {},
+         true},
+        {"a chunk size past any body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffffffffff\r\nx",
+         QString(), {}, true},
+        {"chunked with trailers",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwiki\r\n0\r\nX-Sum: 1\r\nX-More: 2\r\n\r\n",
+         QStringLiteral("wiki"), {}, true},
+        {"chunks cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwiki\r\n", QString()},
         {"lines ended by bare line feeds", "HTTP/1.1 200 OK\nContent-Length: 4\nX-A: b\n\nbody",
          QStringLiteral("body"), {}, true},
         {"an error status keeps its body", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\n\r\noops",
@@ -139,32 +160,164 @@ TEST(GetHttpText, AnswerShapes) {
     }
 }
 
-TEST(GetHttpText, AnEndlessHeadEndsAtTheTimeOut) {
-    // Qt's HTTP layer sets no bound on a head and keeps reading such a flood on its own thread
-    // after the request is given up, so requests through the same manager wait behind it. The
-    // request runs on a thread of its own here (a manager of its own), and the flood is cut once
-    // it has failed; closing that manager behind the busy layer takes Qt about five seconds.
-    auto server = std::make_unique<FakeServer>();
-    server->mode = FakeServer::Mode::Script;
-    server->script = {"HTTP/1.1 200 OK\r\n"};
-    server->endless = QByteArray(4000, 'h').append(": filler\r\n");
-    const QString url = server->url(QStringLiteral("/q"));
-    constexpr int kTimeoutSec = 2;
-    QString answer = QStringLiteral("unset");
-    qint64 waited = -1;
-    QEventLoop loop;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
+// A server that floods its connection with an answer that never ends where a well-formed one
+// would: the request to it is given up and its connection closed, and a healthy server's request,
+// asked while the flood goes on and right after it is given up, is answered in full. The times
+// are printed for the record, not checked.
+TEST(GetHttpText, AFloodingServerHoldsUpNoOtherRequest) {
+    struct Case {
+        const char* what;
+        QByteArray prefix;
+        QByteArray flood;
+        int gapMs = 0;
+    };
+    const Case cases[] = {
+        // Within every bound until the time-out: the healthy request is surely asked meanwhile.
+        {"a head trickled without end", "HTTP/1.1 200 OK\r\n", "X-Filler: a\r\n", 20},
+        {"header lines without end", "HTTP/1.1 200 OK\r\n", "X-Filler: abcdefghijklmnopqrstuvwxyz\r\n"},
+        {"an endless status line", "HTTP/1.1 200 ", "OKOKOKOK"},
+        {"a flood of 100 Continue heads", "", "HTTP/1.1 100 Continue\r\n\r\n"},
+        {"a chunk-size line without end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1", "00000000"},
+        {"1-byte chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1\r\nx\r\n"},
+        {"1-byte chunks with long extensions", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "1;" + QByteArray(4000, 'e') + "\r\nx\r\n"},
+        {"trailers without end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwiki\r\n0\r\n",
+         "X-Trailer: abcdefghijklmnopqrstuvwxyz\r\n"},
+    };
+    FakeServer healthy;
+    healthy.body = "quotes";
+    constexpr int kTimeoutSec = 3;
+    for (const Case& c : cases) {
+        FloodServer flood(c.prefix, c.flood, c.gapMs);
+        QString during = QStringLiteral("unset");
+        qint64 floodSentBefore = -1;
+        qint64 floodSentAfter = -1;
+        QTimer::singleShot(0, [&] {
+            floodSentBefore = flood.bytesSent();
+            during = GetHttpText(healthy.url(), {}, kTimeoutSec);
+            floodSentAfter = flood.bytesSent();
+        });
         QElapsedTimer clock;
         clock.start();
-        answer = GetHttpText(url, {}, kTimeoutSec);
-        waited = clock.elapsed();
-        QMetaObject::invokeMethod(&loop, [&] { server.reset(); }, Qt::QueuedConnection);
-    }));
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec();
-    EXPECT_EQ(answer, QString());
-    EXPECT_TRUE(endedAtItsTimeOut(waited, kTimeoutSec)) << waited << " ms";
+        EXPECT_EQ(GetHttpText(flood.url(), {}, kTimeoutSec), QString()) << c.what;
+        const qint64 gaveUpMs = clock.elapsed();
+        EXPECT_EQ(during, QStringLiteral("quotes")) << c.what;
+        EXPECT_GE(floodSentBefore, 0) << c.what << ": the healthy request was not asked during the flood";
+
+        clock.restart();
+        EXPECT_EQ(GetHttpText(healthy.url(), {}, kTimeoutSec), QStringLiteral("quotes")) << c.what;
+        const qint64 nextMs = clock.elapsed();
+
+        // The given-up connection is closed: the server sees its peer leave and stops sending.
+        const std::clock_t cpuBefore = std::clock();
+        QElapsedTimer settle;
+        settle.start();
+        while (flood.peersClosed() == 0 && settle.elapsed() < 10000)
+            platform::pauseMs(10);
+        EXPECT_EQ(flood.peersClosed(), 1) << c.what;
+        EXPECT_EQ(flood.connections(), 1) << c.what;
+        const qint64 sentAtClose = flood.bytesSent();
+        QElapsedTimer idle;
+        idle.start();
+        platform::pauseMs(500);
+        EXPECT_EQ(flood.bytesSent(), sentAtClose) << c.what << ": the flood is still being read";
+        const double cpuShare = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC * 1000.0 /
+                                double(settle.elapsed() + idle.elapsed());
+        std::printf("[ flood    ] %-32s gave up after %5lld ms, next request %4lld ms, flood sent %lld bytes "
+                    "(%lld while the healthy request ran), CPU afterwards %.1f%% of a core\n",
+                    c.what, static_cast<long long>(gaveUpMs), static_cast<long long>(nextMs),
+                    static_cast<long long>(sentAtClose), static_cast<long long>(floodSentAfter - floodSentBefore),
+                    cpuShare * 100.0);
+    }
+}
+
+namespace {
+
+// `text` compressed: windowBits 15 + 16 gives gzip, 15 the zlib wrapping, -15 the raw stream.
+QByteArray compressed(const QByteArray& text, int windowBits) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(text.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(static_cast<qsizetype>(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+// A gzip stream of `bytes` zeros, made a megabyte at a time: a decompression bomb for a large count.
+QByteArray gzippedZeros(qint64 bytes) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    const QByteArray zeros(1024 * 1024, '\0');
+    QByteArray out;
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    for (qint64 left = bytes; left >= 0; left -= zeros.size()) {
+        const bool last = left <= zeros.size();
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        z.avail_in = static_cast<uInt>(std::min<qint64>(left, zeros.size()));
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(piece.data());
+            z.avail_out = static_cast<uInt>(piece.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            out += piece.first(piece.size() - static_cast<qsizetype>(z.avail_out));
+        } while (z.avail_out == 0);
+        if (last)
+            break;
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+QByteArray answerCoded(const QByteArray& coding, const QByteArray& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Encoding: " + coding + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+} // namespace
+
+// A coded body is decoded; one that cannot be, or that decodes past the text limit, is a failure
+// like any other, never its coded bytes taken as text.
+TEST(GetHttpText, CodedBodies) {
+    const QString text = QStringLiteral("人民币账户黄金,369.12,-0.35|").repeated(200);
+    const QByteArray plain = platform::toGbk(text);
+    const QByteArray gzip = compressed(plain, 15 + 16);
+    const QByteArray chunkedGzip = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                   QByteArray::number(gzip.size() / 2, 16) + "\r\n" + gzip.first(gzip.size() / 2) +
+                                   "\r\n" + QByteArray::number(gzip.size() - gzip.size() / 2, 16) + "\r\n" +
+                                   gzip.sliced(gzip.size() / 2) + "\r\n0\r\n\r\n";
+    QByteArray corrupt = gzip;
+    corrupt[corrupt.size() / 2] = static_cast<char>(corrupt[corrupt.size() / 2] ^ 0x5A);
+    struct Case {
+        const char* what;
+        QByteArray answer;
+        QString body;
+        int trickleBytes = 0;
+    };
+    const Case cases[] = {
+        {"gzip", answerCoded("gzip", gzip), text},
+        {"gzip in chunks, trickled", chunkedGzip, text, 97},
+        {"deflate, zlib-wrapped", answerCoded("deflate", compressed(plain, 15)), text},
+        {"deflate, raw", answerCoded("deflate", compressed(plain, -15)), text},
+        {"identity", answerCoded("identity", plain), text},
+        {"gzip cut short", answerCoded("gzip", gzip.first(gzip.size() - 10)), QString()},
+        {"gzip garbled", answerCoded("gzip", corrupt), QString()},
+        {"not gzip at all", answerCoded("gzip", plain), QString()},
+        {"a coding not asked for", answerCoded("br", plain), QString()},
+        {"a gzip bomb past the text limit", answerCoded("gzip", gzippedZeros(200LL * 1024 * 1024)), QString()},
+    };
+    for (const Case& c : cases) {
+        FakeServer server;
+        server.mode = FakeServer::Mode::Script;
+        server.script = {c.answer};
+        server.trickleBytes = c.trickleBytes;
+        server.trickleMs = 2;
+        EXPECT_EQ(GetHttpText(server.url(QStringLiteral("/q")), {}, 20), c.body) << c.what;
+        EXPECT_TRUE(server.head().contains("\r\nAccept-Encoding: gzip, deflate\r\n")) << c.what;
+    }
 }
 
 TEST(GetHttpText, MovedAddresses) {

@@ -136,3 +136,95 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_sent{0};
 };
+
+// A loopback peer on a thread of its own that, to every request, sends `prefix` and then `flood`
+// again and again until the client leaves: an answer that never ends where a well-formed one
+// would. It sends as fast as the client takes it, or one `flood` every `gapMs` when that is not 0.
+// It records when the client closed the connection.
+class FloodServer {
+public:
+    FloodServer(QByteArray prefix, QByteArray flood, int gapMs = 0) : m_prefix(std::move(prefix)), m_gapMs(gapMs) {
+        while (m_flood.size() < (gapMs > 0 ? 1 : kPieceBytes))
+            m_flood += flood;
+        std::promise<quint16> listening;
+        std::future<quint16> port = listening.get_future();
+        m_thread.reset(QThread::create([this, &listening] { run(listening); }));
+        m_thread->start();
+        m_port = port.get();
+    }
+
+    ~FloodServer() {
+        m_stop = true;
+        m_thread->wait();
+    }
+
+    FloodServer(const FloodServer&) = delete;
+    FloodServer& operator=(const FloodServer&) = delete;
+
+    [[nodiscard]] QString url(const QString& path = QStringLiteral("/q")) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    }
+
+    // Connections whose client went away while the flood was going out.
+    [[nodiscard]] int peersClosed() const { return m_peersClosed; }
+    [[nodiscard]] int connections() const { return m_connections; }
+    [[nodiscard]] qint64 bytesSent() const { return m_sent; }
+
+private:
+    static constexpr qsizetype kPieceBytes = 64 * 1024;
+    static constexpr int kPollMs = 50;
+
+    void run(std::promise<quint16>& listening) {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        listening.set_value(server.serverPort());
+        while (!m_stop) {
+            if (!server.waitForNewConnection(kPollMs))
+                continue;
+            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            ++m_connections;
+            QObject::connect(socket.get(), &QTcpSocket::bytesWritten, [this](qint64 n) { m_sent += n; });
+            if (readRequestHead(*socket) && flood(*socket))
+                ++m_peersClosed;
+            socket->abort();
+        }
+    }
+
+    bool readRequestHead(QTcpSocket& socket) {
+        QByteArray request;
+        while (!m_stop && socket.state() == QAbstractSocket::ConnectedState) {
+            if (socket.waitForReadyRead(kPollMs))
+                request += socket.readAll();
+            if (request.contains("\r\n\r\n"))
+                return true;
+        }
+        return false;
+    }
+
+    // True when the client closed the connection, false when the server was stopped first.
+    bool flood(QTcpSocket& socket) {
+        socket.write(m_prefix);
+        while (!m_stop) {
+            if (socket.state() != QAbstractSocket::ConnectedState)
+                return true;
+            if (socket.bytesToWrite() < 2 * kPieceBytes)
+                socket.write(m_flood);
+            socket.waitForBytesWritten(kPollMs);
+            if (m_gapMs > 0)
+                QThread::msleep(static_cast<unsigned long>(m_gapMs));
+            // Whatever the client sends is read, so its close shows as soon as it happens.
+            socket.readAll();
+        }
+        return false;
+    }
+
+    const QByteArray m_prefix;
+    const int m_gapMs;
+    QByteArray m_flood;
+    std::unique_ptr<QThread> m_thread;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_peersClosed{0};
+    std::atomic<int> m_connections{0};
+    std::atomic<qint64> m_sent{0};
+};
