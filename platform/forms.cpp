@@ -202,10 +202,6 @@ bool Form::event(QEvent* event) {
         scheduleFollowOwnerState();
         break;
     case QEvent::Show:
-        // Shown before the native window maps: what it shows must not read as iconic again.
-        forgetIconicMark(this);
-        scheduleFollowOwnerState();
-        break;
     case QEvent::WindowStateChange:
         scheduleFollowOwnerState();
         break;

@@ -12,7 +12,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #endif
 
 namespace platform {
@@ -74,46 +73,6 @@ void skipTaskbar(QWidget* window) {
             window->property(kSkippedWindow).toULongLong() != static_cast<qulonglong>(now->winId()))
             skipTaskbar(window);
     });
-#else
-    (void)window;
-#endif
-}
-
-void forgetIconicMark(QWidget* window) {
-#ifdef BRELTO_HAVE_XCB
-    if (window == nullptr || !window->isWindow() || window->isMinimized() || qGuiApp == nullptr)
-        return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    const QWindow* handle = window->windowHandle();
-    if (x11 == nullptr || x11->connection() == nullptr || handle == nullptr)
-        return;
-    xcb_connection_t* c = x11->connection();
-    const xcb_window_t id = static_cast<xcb_window_t>(handle->winId());
-    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
-    const xcb_atom_t hidden = atom(c, "_NET_WM_STATE_HIDDEN");
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
-    const bool unmapped = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_UNMAPPED;
-    free(attributes);
-    if (!unmapped)
-        return;
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
-    if (reply == nullptr)
-        return;
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-    const int count = reply->format == 32 ? xcb_get_property_value_length(reply) / 4 : 0;
-    std::vector<xcb_atom_t> kept;
-    for (int i = 0; i < count; ++i)
-        if (atoms[i] != hidden)
-            kept.push_back(atoms[i]);
-    const bool marked = static_cast<int>(kept.size()) != count;
-    free(reply);
-    if (!marked)
-        return;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(kept.size()),
-                        kept.data());
-    xcb_flush(c);
 #else
     (void)window;
 #endif

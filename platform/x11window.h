@@ -22,11 +22,4 @@ void followOwner(QWidget* window);
 // show, whose show event gives the hints again (skipTaskbar, followOwner).
 void setStaysOnTop(QWidget* window, bool onTop);
 
-// Takes the iconic mark (_NET_WM_STATE_HIDDEN) off a window that is not mapped and is about to be
-// shown not minimised. Window managers leave it on a window that was iconic when its program
-// withdrew it (a window minimised into the tray); Qt keeps states it finds there when it maps the
-// window again, and reads the window as minimised once more if it looks before the window manager
-// has taken it on. Does nothing where the platform is not X11.
-void forgetIconicMark(QWidget* window);
-
 } // namespace platform
