@@ -105,9 +105,8 @@ void placeBox(QWidget* box, const QWidget* owner) {
 } // namespace
 
 Msgform::Msgform()
-    // On top: a box waiting for an answer stands above the always-on-top mini window.
-    : platform::Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                     Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+    // Not top-most: a box stays above its owner by being transient for it, and leaves with it.
+    : platform::Form(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       Label1(new QLabel(this)), Image1(new QLabel(this)),
       Command1(makeButton(this, QStringLiteral("确定"))),
       Command2(makeButton(this, QStringLiteral("是"))),
@@ -115,6 +114,7 @@ Msgform::Msgform()
     setObjectName(QStringLiteral("Msgform"));
     setFont(QFont(QStringLiteral("宋体"), 9));
     setFocusPolicy(Qt::StrongFocus);
+    setOwnedKind(platform::OwnedKind::AnswerBox);
 
     Image1->setPixmap(noticePicture());
     Image1->setFixedSize(kPictureSize, kPictureSize);
@@ -187,6 +187,19 @@ void Msgform::keyPressEvent(QKeyEvent* event) {
     });
 }
 
+// The time a box closes itself after is counted while it is in sight, from the start each time:
+// one that waited for its owner, or left with it, is still seen for the whole time.
+void Msgform::showEvent(QShowEvent* event) {
+    platform::Form::showEvent(event);
+    if (ownedKind() == platform::OwnedKind::SelfClosingBox)
+        Timer1->start();
+}
+
+void Msgform::hideEvent(QHideEvent* event) {
+    platform::Form::hideEvent(event);
+    Timer1->stop();
+}
+
 void Msgform::Label1_Click() {
     const QString link = Label1->property(kTagProperty).toString();
     if (!link.isEmpty())
@@ -216,7 +229,7 @@ void ShowMsg(const QString& Text, const QString& Title, QWidget* Owner, const QS
     }
     if (AutoCloseMs > 0) {
         box->Timer1->setInterval(AutoCloseMs);
-        box->Timer1->start();
+        box->setOwnedKind(platform::OwnedKind::SelfClosingBox);
     }
     placeBox(box, Owner);
     box->showForm(Owner, Modal);

@@ -21,11 +21,13 @@ public:
     SkinButton* Command1;
     SkinButton* Command2;
     SkinButton* Command3;
-    QTimer* Timer1;   // auto-close, off until ShowMsg arms it
+    QTimer* Timer1;   // auto-close: ShowMsg arms it, it runs while the box is in sight
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void Label1_Click();

@@ -50,7 +50,17 @@ QList<QPointer<QWidget>>& hiddenByBossKey() {
     return windows;
 }
 
+bool& bossKeyHid() {
+    static bool hid = false;
+    return hid;
+}
+
 } // namespace
+
+bool bossKeyHasHidden() {
+    const platform::Form* main = platform::mainForm();
+    return bossKeyHid() && main != nullptr && !main->isVisible();
+}
 
 void SetWindowAlpha(QWidget* Window, int& Alpha, bool TopMost) {
     Alpha = std::clamp(Alpha, 0, 255);
@@ -134,6 +144,7 @@ void ShowHideMain() {
         // Taken before the main window goes, as they stand now; a modal window is left alone,
         // as hiding it would end the wait for its answer.
         hiddenByBossKey() = bossKeyWindows(platform::loadedForms(), main);
+        bossKeyHid() = true;
         TrayRemove();
         main->hide();
         showMini(false);
@@ -141,6 +152,7 @@ void ShowHideMain() {
             window->hide();
         return;
     }
+    bossKeyHid() = false;
     if (QString file = trayIconFile(); QFileInfo::exists(file))
         SetFormIcon(main, file, 0);
     // The tray owner (the tray menu form) is unused on this platform.
@@ -155,7 +167,7 @@ void ShowHideMain() {
 QList<QPointer<QWidget>> bossKeyWindows(const QList<platform::Form*>& forms, const QWidget* main) {
     QList<QPointer<QWidget>> windows;
     for (platform::Form* form : forms)
-        if (form != main && form->isVisible() && !form->isModal())
+        if (form != main && form->parentWidget() == nullptr && form->isVisible() && !form->isModal())
             windows.append(form);
     return windows;
 }

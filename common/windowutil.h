@@ -45,9 +45,12 @@ void FreeMemory();
 // the program's other shown windows; a hidden one comes back with the tray icon and them. Does nothing while no main window is loaded.
 void ShowHideMain();
 
-// The windows the boss key hides besides the main window and the tray icon: every shown form but
-// the main window and the modal ones (the mini window among them); the next press shows them
-// again where they were.
+// Whether the boss key has hidden the program and not yet brought it back.
+[[nodiscard]] bool bossKeyHasHidden();
+
+// The windows the boss key hides besides the main window and the tray icon: every shown form
+// without owner but the main window and the modal ones (the mini window among them); the next
+// press shows them again where they were. Owned windows follow their owner by themselves.
 [[nodiscard]] QList<QPointer<QWidget>> bossKeyWindows(const QList<platform::Form*>& forms, const QWidget* main);
 
 // "ico.dat" in the program folder: the tray icon's picture when present.

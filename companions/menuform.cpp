@@ -28,7 +28,7 @@ platform::Hotkeys& hotkeysInUse() {
 void applyMiniAlpha() {
     if (platform::isLoaded<MiniForm>()) {
         int alpha = AlphaValue;
-        SetWindowAlpha(&Mini(), alpha, MiniTopmost);
+        SetWindowAlpha(&Mini(), alpha, Mini().keptOnTop());
     }
 }
 

@@ -109,9 +109,11 @@ void MiniForm::formLoad() {
     m_timer.start();
 }
 
+bool MiniForm::keptOnTop() const { return MiniTopmost || Ishide; }
+
 void MiniForm::applyAlpha() {
     int alpha = AlphaValue;
-    SetWindowAlpha(this, alpha, MiniTopmost);
+    SetWindowAlpha(this, alpha, keptOnTop());
 }
 
 void MiniForm::setSizeTwips(int width, int height) {
@@ -128,7 +130,11 @@ void MiniForm::TosMain() {
     if (main == nullptr || LogoutUnderWay)
         return;
     main->setWindowState(main->property("Tag").toString() == u"2" ? Qt::WindowMaximized : Qt::WindowNoState);
+    // Shown as a form is shown on the platform the design was made for: in front, with the focus
+    // (the double click gave it to this window).
     main->show();
+    main->raise();
+    main->activateWindow();
 }
 
 void MiniForm::LoadImg(const QString& Limg) {
@@ -237,8 +243,16 @@ mini::Dock MiniForm::dock() const {
 }
 
 void MiniForm::place(const mini::Dock& d) {
+    m_redockAt.reset();
     move(d.left / 15, d.top / 15);
+    const bool docking = d.Ishide != Ishide;
     Ishide = d.Ishide;
+    if (docking) {
+        applyAlpha();
+        // Out of its dock, it stands in front of what its sliver was above.
+        if (!Ishide)
+            raise();
+    }
     if (d.timerOn && !m_timer.isActive())
         m_timer.start();
     else if (!d.timerOn)
@@ -309,6 +323,15 @@ void MiniForm::showEvent(QShowEvent* event) {
     platform::Form::showEvent(event);
     // No taskbar entry: the window manager is asked again each time the window maps.
     platform::skipTaskbar(this);
+    // A window manager keeps a window it maps on the screen; a docked one goes back to its dock.
+    if (Ishide)
+        m_redockAt = pos();
+}
+
+void MiniForm::moveEvent(QMoveEvent* event) {
+    platform::Form::moveEvent(event);
+    if (m_redockAt && isVisible() && pos() != *m_redockAt)
+        move(*std::exchange(m_redockAt, std::nullopt));
 }
 
 void MiniForm::paintEvent(QPaintEvent*) {

@@ -4,6 +4,7 @@
 #include "platform/forms.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The floating mini quote window: frameless, without a taskbar entry, translucent and optionally
 // top-most. It shows the current quote with its change, the position line and the extended list,
@@ -22,6 +24,10 @@ public:
     ~MiniForm() override;
 
     bool Ishide = false;
+    // Above all other windows: when the user asks for it (MiniTopmost), and while docked, when
+    // only its sliver is left to reach it by, which a window not on top would have behind a
+    // maximised main window's title bar.
+    [[nodiscard]] bool keptOnTop() const;
     int wText = 780;
     int MiniHeight = 600;
     // The current instrument's position line, kept by the quote texts; the caller sets it
@@ -63,6 +69,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void layoutPanel();
@@ -87,6 +94,8 @@ private:
     QStringList m_rows;
     int m_rowCount = 1; // row 0 exists from the start
     QTimer m_timer;
+    // Where a docked window goes back to once the window manager has mapped it.
+    std::optional<QPoint> m_redockAt;
     // A drag in progress: the press point relative to the window, and whether a drop docks.
     bool m_dragging = false;
     bool m_dragDocks = false;

@@ -626,7 +626,7 @@ void MainForm::showFromTray() {
     activateWindow();
     if (platform::isLoaded<MiniForm>()) {
         int alpha = AlphaValue;
-        SetWindowAlpha(&Mini(), alpha, MiniTopmost);
+        SetWindowAlpha(&Mini(), alpha, Mini().keptOnTop());
     }
 }
 
@@ -688,7 +688,7 @@ void MainForm::runLogout() {
     Timer3->stop();
     Timer4->stop();
     LogoutUi ui;
-    ui.hideMain = [this] { hide(); };
+    ui.hideMain = [this] { hideClosing(); };
     ui.liveBoxTicked = [this] { return Check12->isChecked(); };
     ui.closeLiveLink = [this] {
         Check12->setChecked(false);
@@ -827,6 +827,10 @@ void MainForm::CheckLogin() {
 void MainForm::Form_LinkExecute(const QString&) {
     if (LogoutUnderWay)
         return;
+    // Hidden by the boss key: back as its second press would bring it, tray icon and mini window
+    // included, so the window never stands without the tray it minimises into.
+    if (bossKeyHasHidden())
+        ShowHideMain();
     if (isMinimized())
         showMaximized();
     else
@@ -1352,7 +1356,7 @@ void MainForm::OpenMini() {
         }
     }
     int alpha = AlphaValue;
-    SetWindowAlpha(&mini, alpha, MiniTopmost);
+    SetWindowAlpha(&mini, alpha, mini.keptOnTop());
     mini.show();
 }
 

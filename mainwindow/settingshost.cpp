@@ -26,7 +26,7 @@ mainset::Host settingsHost(MainForm& main) {
     h.Loadskin = [](int theme) { Mini().Loadskin(static_cast<float>(theme)); };
     h.applyMiniAlpha = [] {
         int alpha = AlphaValue;
-        SetWindowAlpha(&Mini(), alpha, MiniTopmost);
+        SetWindowAlpha(&Mini(), alpha, Mini().keptOnTop());
         AlphaValue = alpha;
     };
     h.LoadMiniExt = [] { Mini().LoadMiniExt(); };

@@ -5,6 +5,7 @@
 #include "platform/keys.h"
 #include "platform/x11window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -101,9 +102,15 @@ bool Form::unloadForm(bool mayRefuse) {
         if (runtime().loaded.contains(*it) && (*it)->parentWidget() == this)
             (*it)->unloadForm(false);
     }
+    // A box answered hands the focus to the next one, not to whatever the window manager picks.
+    const bool hadFocus = isActiveWindow();
+    QPointer<Form> owner = qobject_cast<Form*>(parentWidget() != nullptr ? parentWidget()->window() : nullptr);
+    m_wanted = false;
     hide();
     forget(this);
     deleteLater();
+    if (hadFocus && owner != nullptr)
+        owner->focusNewestBox();
     return true;
 }
 
@@ -133,18 +140,22 @@ void Form::showForm(QWidget* owner, bool modal) {
         else
             centreOnScreen(this);
     }
+    m_wanted = true;
+    m_focusWhenOwnerActive = false;
+    const bool opensNow = owner == nullptr || ownedWindowRule(m_kind, ownerStateOf(owner)).opensNow;
     if (!modal) {
-        m_ownerWait = OwnerWait::None;
-        if (owner != nullptr && !m_shownWithoutOwner &&
-            (!owner->window()->isVisible() || owner->window()->isMinimized())) {
+        if (!opensNow) {
             // Shown now, it would stand alone on the desktop, or stay iconic with its owner out of
-            // the user's sight for good; and the owner, when it comes, would take the focus.
+            // the user's sight for good; it comes when its owner is back, placed on it then.
+            m_awayWithOwner = true;
             hide();
-            m_ownerWait = OwnerWait::Show;
-            // The owner's place is known once it is back.
             m_centreWhenShown = !placedItself;
             return;
         }
+        m_awayWithOwner = false;
+        // Asked for again while it is iconic: back on screen, not merely brought forward.
+        if (isMinimized())
+            setWindowState(windowState() & ~Qt::WindowMinimized);
         show();
         raise();
         activateWindow();
@@ -160,9 +171,14 @@ void Form::showForm(QWidget* owner, bool modal) {
     installEventFilter(&watcher);
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     QPointer<Form> self(this);
+    // A modal window cannot leave without ending its wait: iconic until its owner is back.
+    m_awayWithOwner = !opensNow;
+    if (m_awayWithOwner)
+        setWindowState(windowState() | Qt::WindowMinimized);
     show();
     raise();
-    activateWindow();
+    if (!m_awayWithOwner)
+        activateWindow();
     if (!isHidden())
         loop.exec(QEventLoop::DialogExec);
     // The form may be gone by now: an unload inside the loop deletes it there.
@@ -172,71 +188,157 @@ void Form::showForm(QWidget* owner, bool modal) {
     }
 }
 
+void Form::hideClosing() {
+    m_closing = true;
+    hide();
+}
+
 bool Form::event(QEvent* event) {
     switch (event->type()) {
+    case QEvent::Hide:
+        // Hidden by its own doing, not its owner's: it no longer wants to be on screen.
+        if (isHidden() && !m_awayWithOwner)
+            m_wanted = false;
+        scheduleFollowOwnerState();
+        break;
     case QEvent::Show:
     case QEvent::WindowStateChange:
-        // Once the show or restore is through, so that this window is mapped first.
-        QMetaObject::invokeMethod(this, [this] { showWaitingForms(); }, Qt::QueuedConnection);
+        scheduleFollowOwnerState();
         break;
-    case QEvent::WindowActivate:
+    case QEvent::WindowActivate: {
         // Active as it was to be: nothing more to wait for (a later click on the owner is the
         // user's choice, not to be undone).
-        if (m_ownerWait == OwnerWait::Activate)
-            m_ownerWait = OwnerWait::None;
-        activateWaitingForms();
+        m_focusWhenOwnerActive = false;
+        bool broughtBack = false;
+        for (Form* f : runtime().loaded)
+            if (f->parentWidget() == this && std::exchange(f->m_focusWhenOwnerActive, false))
+                broughtBack = true;
+        // The owner took the focus after its boxes came back with it: theirs, as had they come
+        // after it.
+        if (broughtBack)
+            focusNewestBox();
         break;
+    }
     default:
         break;
     }
     return QWidget::event(event);
 }
 
-namespace {
-
-// The loaded forms `owner` owns that wait for it as `wait` says, oldest first.
-template <typename Wait>
-QList<Form*> waitingFor(const Form* owner, Wait wait) {
-    QList<Form*> forms;
-    for (Form* f : runtime().loaded)
-        if (f->parentWidget() == owner && wait(f))
-            forms.append(f);
-    return forms;
-}
-
-} // namespace
-
-void Form::showWaitingForms() {
-    if (!isVisible() || isMinimized())
+void Form::scheduleFollowOwnerState() {
+    if (std::exchange(m_followScheduled, true))
         return;
-    const QList<Form*> waiting =
-        waitingFor(this, [](const Form* f) { return f->m_ownerWait != OwnerWait::None; });
-    for (Form* f : waiting) {
-        if (f->m_ownerWait == OwnerWait::Show) {
-            f->m_ownerWait = OwnerWait::Activate;
-            if (std::exchange(f->m_centreWhenShown, false))
-                centreOnOwner(f);
-            f->show();
-        } else if (f->isMinimized()) {
-            // Iconic with its owner: back with it.
-            f->setWindowState(f->windowState() & ~Qt::WindowMinimized);
-        }
-        f->raise();
-    }
-    if (!waiting.isEmpty())
-        waiting.back()->activateWindow();
+    // Once the change is through: the owner is mapped before the windows that come with it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_followScheduled = false;
+            guarded("Form_OwnerState", [this] { followOwnerState(); });
+        },
+        Qt::QueuedConnection);
 }
 
-void Form::activateWaitingForms() {
-    const QList<Form*> waiting = waitingFor(
-        this, [](const Form* f) { return f->m_ownerWait == OwnerWait::Activate && f->isVisible(); });
-    for (Form* f : waiting) {
-        f->m_ownerWait = OwnerWait::None;
-        f->raise();
+void Form::followOwnerState() {
+    if (!isLoaded())
+        return;
+    const OwnerState state = ownerStateOf(this);
+    // The boxes after the other windows, the newest last: window managers give a window the
+    // focus as it maps, and the newest box is to have it.
+    QList<Form*> owned;
+    for (Form* f : runtime().loaded)
+        if (f != this && f->parentWidget() != nullptr && f->parentWidget()->window() == this)
+            owned.append(f);
+    std::stable_partition(owned.begin(), owned.end(), [](const Form* f) { return !isBox(f->m_kind); });
+    bool broughtBack = false;
+    for (Form* f : owned) {
+        const bool away = f->m_awayWithOwner;
+        f->follow(state);
+        broughtBack = broughtBack || (away && !f->m_awayWithOwner);
     }
-    // The newest on top and active, as it would be had it come after its owner.
-    if (!waiting.isEmpty())
-        waiting.back()->activateWindow();
+    // The platform's own question boxes wait for their answer: iconic while the owner is away.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<Form*>(w) != nullptr || w->windowType() != Qt::Dialog || !w->isVisible() ||
+            w->parentWidget() == nullptr || w->parentWidget()->window() != this)
+            continue;
+        if (onScreen(state) && w->isMinimized()) {
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            w->raise();
+            w->activateWindow();
+        } else if (!onScreen(state) && !w->isMinimized()) {
+            w->setWindowState(w->windowState() | Qt::WindowMinimized);
+        }
+    }
+    if (broughtBack)
+        focusNewestBox();
+}
+
+void Form::follow(OwnerState state) {
+    if (!m_wanted)
+        return;
+    const bool modal = windowModality() != Qt::NonModal;
+    const bool inSight = onScreen(state) || (!m_awayWithOwner && ownedWindowRule(m_kind, state).staysInSight);
+    if (inSight && m_awayWithOwner) {
+        m_awayWithOwner = false;
+        if (std::exchange(m_centreWhenShown, false))
+            centreOnOwner(this);
+        // Iconic with its owner (the window manager takes transient windows along): back with it.
+        if (isMinimized())
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        m_focusWhenOwnerActive = isBox(m_kind);
+    } else if (!inSight && !m_awayWithOwner && isVisible()) {
+        m_awayWithOwner = true;
+        if (modal)
+            setWindowState(windowState() | Qt::WindowMinimized);
+        else
+            hide();
+    }
+}
+
+void Form::focusNewestBox() {
+    Form* newest = nullptr;
+    for (Form* f : runtime().loaded)
+        if (f->parentWidget() != nullptr && f->parentWidget()->window() == this && isBox(f->m_kind) &&
+            f->isVisible() && !f->isMinimized())
+            newest = f;
+    if (newest == nullptr)
+        return;
+    newest->raise();
+    newest->activateWindow();
+}
+
+OwnedWindowRule ownedWindowRule(OwnedKind kind, OwnerState state) {
+    if (state == OwnerState::Closing)
+        return {false, false};
+    if (onScreen(state))
+        return {true, true};
+    switch (kind) {
+    case OwnedKind::Alert:
+        return {true, true};
+    case OwnedKind::SettingsDialog:
+        // Chosen in the tray menu, where nothing else on screen would answer the choice; once
+        // open it is a tool window like the others.
+        return {state != OwnerState::Hidden, false};
+    case OwnedKind::Tool:
+    case OwnedKind::AnswerBox:
+    case OwnedKind::SelfClosingBox:
+        break;
+    }
+    return {false, false};
+}
+
+OwnerState ownerStateOf(const QWidget* owner) {
+    if (owner == nullptr)
+        return OwnerState::Hidden;
+    const QWidget* window = owner->window();
+    if (const auto* form = qobject_cast<const Form*>(window); form != nullptr && form->isClosing())
+        return OwnerState::Closing;
+    if (window->isMinimized())
+        return window->isVisible() ? OwnerState::Minimised : OwnerState::InTray;
+    if (!window->isVisible())
+        return OwnerState::Hidden;
+    return window->isMaximized() ? OwnerState::Maximised : OwnerState::Normal;
 }
 
 namespace detail {

@@ -12,6 +12,51 @@ class QCloseEvent;
 
 namespace platform {
 
+// The owned windows and their owner. Each kind of owned window does one thing when it is asked to
+// open while its owner is in a state, and one thing when it is on screen and its owner enters a
+// state; the main window's roads out and back (title-bar button, tray icon and menu, mini window,
+// boss key, a second start's hand-over, log-out) all end in one of these states, and the windows
+// follow from here, never from the road.
+enum class OwnedKind {
+    Tool,           // opened by the user to work in: calculators, the alert editor, the log-in window
+    AnswerBox,      // a box that waits for the user's answer: notices, questions
+    SelfClosingBox, // a box that closes itself after a time, counted while it is in sight
+    Alert,          // the alert pop-up: in sight, above every window, whatever the owner does
+    SettingsDialog, // the settings, which the tray menu opens while the owner is away
+};
+
+enum class OwnerState {
+    Normal,
+    Maximised,
+    Minimised,  // iconic, still in the taskbar
+    InTray,     // minimised and hidden: only the tray icon and the mini window remain
+    Hidden,     // hidden by the boss key, or not shown yet
+    Closing,    // going for good (a log-out)
+};
+
+struct OwnedWindowRule {
+    // Asked to open in this state: on screen now, or kept until the owner is back on screen.
+    bool opensNow = false;
+    // On screen when the owner enters this state: stays, or leaves and comes back with the owner.
+    bool staysInSight = false;
+};
+
+// On the platform the program was designed for, owned windows leave with a minimised owner and
+// come back with it, top-most or not; the alert and the settings the tray opens are the
+// exceptions the program needs.
+[[nodiscard]] OwnedWindowRule ownedWindowRule(OwnedKind kind, OwnerState state);
+
+// The state of an owner window as the owned windows see it.
+[[nodiscard]] OwnerState ownerStateOf(const QWidget* owner);
+[[nodiscard]] constexpr bool onScreen(OwnerState state) {
+    return state == OwnerState::Normal || state == OwnerState::Maximised;
+}
+
+// A box that waits for an answer takes the focus when it opens.
+[[nodiscard]] constexpr bool isBox(OwnedKind kind) {
+    return kind == OwnedKind::AnswerBox || kind == OwnedKind::SelfClosingBox;
+}
+
 // A window of the program. Constructing a form loads it; unloading hides it, forgets it at once
 // and deletes it when control is back in the event loop, so an unload from one of its own event
 // handlers is safe. The process ends when the last loaded form unloads (Qt's quit-on-last-window
@@ -30,13 +75,16 @@ public:
     // blocks input to the other windows and returns once the form is hidden or unloaded; a nested
     // event loop keeps timers, sockets and the other windows' painting running meanwhile. Nothing
     // is shown once the program is ending.
-    // A form shown without waiting while its owner is hidden or minimised appears when the owner
-    // is back on screen, and is then the active window, unless it shows whatever its owner does.
+    // Whether an owned form opens now or waits for its owner, and what it does when its owner
+    // leaves the screen and comes back, is its kind's rule (ownedWindowRule).
     void showForm(QWidget* owner = nullptr, bool modal = false);
 
-    // A form that must be seen at once (a ringing alert) shows even while its owner is hidden in
-    // the tray or minimised.
-    void setShownWithoutOwner(bool shown) { m_shownWithoutOwner = shown; }
+    void setOwnedKind(OwnedKind kind) { m_kind = kind; }
+    [[nodiscard]] OwnedKind ownedKind() const { return m_kind; }
+
+    // The owner is on its way out (a log-out): hidden now, and its owned windows go with it.
+    void hideClosing();
+    [[nodiscard]] bool isClosing() const { return m_closing; }
 
     // False when queryUnload refused; true when unloaded now or before. The forms it owns unload
     // first, without the right to refuse: their windows go with the owner's.
@@ -65,15 +113,24 @@ private:
 
     bool unloadForm(bool mayRefuse);
 
-    // The owned forms that wait for this one to come on screen: shown then (and made active), or
-    // made active once this one is.
-    void showWaitingForms();
-    void activateWaitingForms();
-    // What this form waits for of its owner.
-    enum class OwnerWait { None, Show, Activate };
-    OwnerWait m_ownerWait = OwnerWait::None;
+    // Applies the owned windows' rule to every window this form owns, for its state now.
+    void followOwnerState();
+    void scheduleFollowOwnerState();
+    // Puts this owned form where its rule says, for its owner's state `state`.
+    void follow(OwnerState state);
+    // The newest shown box of this form that waits for an answer takes the focus.
+    void focusNewestBox();
+
+    OwnedKind m_kind = OwnedKind::Tool;
+    // The form wants to be on screen (shown and not since hidden or unloaded by its own doing).
+    bool m_wanted = false;
+    // Hidden, or kept from showing, because of its owner's state; shown again when the owner is back.
+    bool m_awayWithOwner = false;
     bool m_centreWhenShown = false;
-    bool m_shownWithoutOwner = false;
+    // Brought back with its owner: it takes the focus once the owner has it.
+    bool m_focusWhenOwnerActive = false;
+    bool m_followScheduled = false;
+    bool m_closing = false;
 
     bool m_unloading = false;
     // The window type the form was made with, which it takes back when shown without owner.

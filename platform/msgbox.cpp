@@ -1,6 +1,7 @@
 #include "platform/msgbox.h"
 
 #include "platform/eventwait.h"
+#include "platform/forms.h"
 #include "platform/x11window.h"
 
 #include <QMessageBox>
@@ -51,6 +52,9 @@ BoxAnswer messageBox(const QString& text, const QString& title, BoxButtons butto
     const WaitScope scope;
     QMessageBox box(owner);
     followOwner(&box);
+    // An answer is waited for all the same: iconic until its owner is back on screen.
+    if (owner != nullptr && !onScreen(ownerStateOf(owner)))
+        box.setWindowState(Qt::WindowMinimized);
     box.setWindowTitle(boxCaption(title));
     // Texts from the service are shown as written, never as markup.
     box.setTextFormat(Qt::PlainText);

@@ -223,6 +223,36 @@ TEST_F(MessageBox, ClosesItselfAfterAutoCloseMs) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull() || !box->isLoaded(); }, 5000));
 }
 
+// A box that closes itself while its owner is in the tray waits for the owner unseen, its time
+// unspent; it closes itself that time after it came in sight, and a trip of the owner out of sight
+// meanwhile gives it the whole time again.
+TEST_F(MessageBox, ClosesItselfOnlyAfterItWasSeenForItsTime) {
+    auto* owner = new platform::Form;
+    owner->setGeometry(100, 100, 600, 400);
+    owner->show();
+    owner->setWindowState(Qt::WindowMinimized);
+    owner->hide();
+    ShowMsg(QStringLiteral("正文"), QStringLiteral("复制信息"), owner, {}, false, 150);
+    QPointer<Msgform> box(theBox());
+    ASSERT_FALSE(box.isNull());
+    QTest::qWait(400);
+    ASSERT_FALSE(box.isNull()) << "closed unseen";
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_FALSE(box->Timer1->isActive());
+    owner->setWindowState(Qt::WindowNoState);
+    owner->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box.isNull() && box->isVisible(); }, 2000));
+    ASSERT_FALSE(box.isNull());
+    EXPECT_TRUE(box->Timer1->isActive());
+    owner->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull() || !box->isVisible(); }, 2000));
+    QTest::qWait(300);
+    ASSERT_FALSE(box.isNull()) << "its time ran out of sight";
+    owner->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull() || !box->isLoaded(); }, 5000));
+    owner->unload();
+}
+
 TEST_F(MessageBox, ModalCallReturnsWhenTheBoxClosesWhileTimersRun) {
     struct Case {
         const char* what;
@@ -310,7 +340,8 @@ TEST_F(MessageBox, VipNoticeIsOwnedByTheMainWindowOnlyWhenItIsLoaded) {
                   QStringLiteral("http://site.example/vip.asp"));
         EXPECT_TRUE(shown(box->Command2));
         EXPECT_EQ(box->Timer1->interval(), 5000);
-        EXPECT_TRUE(box->Timer1->isActive());
+        // Its time counts while it is in sight: a main window not shown yet keeps it waiting.
+        EXPECT_EQ(box->Timer1->isActive(), !withMain);
         EXPECT_FALSE(box->isModal());
         EXPECT_EQ(box->parentWidget(), main);
         EXPECT_EQ(platform::isLoaded<FakeMain>(), withMain) << "the notice never loads the main window";

@@ -313,8 +313,9 @@ TEST_F(BossKey, ThreePressesHideShowAndHideTheProgram) {
     EXPECT_EQ(m_mini, (QList<bool>{false, true, false}));
 }
 
-// The program's other windows go with the main window and come back where they were; a window
-// that was hidden stays hidden, and a modal one is left alone.
+// The program's other windows go with the main window and come back where they were (the owned
+// ones by following their owner, the free ones by the key); a window that was hidden stays
+// hidden, and a modal one is left alone.
 TEST_F(BossKey, HidesEveryShownWindowAndBringsBackThoseOnly) {
     startShown();
     auto* owned = new platform::Form;
@@ -328,9 +329,12 @@ TEST_F(BossKey, HidesEveryShownWindowAndBringsBackThoseOnly) {
     const QPoint ownedAt = owned->pos();
 
     ShowHideMain();
+    // Owned windows follow once the main window's change is through.
+    QCoreApplication::processEvents();
     EXPECT_FALSE(owned->isVisible());
     EXPECT_FALSE(free->isVisible());
     ShowHideMain();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(owned->isVisible());
     EXPECT_TRUE(free->isVisible());
     EXPECT_FALSE(hidden->isVisible());
@@ -341,9 +345,11 @@ TEST_F(BossKey, HidesEveryShownWindowAndBringsBackThoseOnly) {
     hidden->setWindowModality(Qt::ApplicationModal);
     hidden->show();
     ShowHideMain();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(hidden->isVisible()) << "a modal window waits for its answer in sight";
     EXPECT_FALSE(owned->isVisible());
     ShowHideMain();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(owned->isVisible());
     owned->unload();
     hidden->unload();

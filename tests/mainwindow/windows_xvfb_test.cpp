@@ -1,5 +1,6 @@
 // The program's windows as one family on the desktop: the real program as a child process under
 // a window manager, its windows read with xprop and xwininfo, driven with xdotool.
+#include "shell/login.h"
 #include "tests/support/desktopprogram.h"
 
 #include <QApplication>
@@ -13,8 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#if __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -64,6 +72,8 @@ double shareOf(const QImage& shot, const QRect& area, QRgb colour) {
 
 class WindowsOnTheDesktop : public DesktopProgramTest {
 protected:
+    explicit WindowsOnTheDesktop(SimService::Options options = {}) : DesktopProgramTest(std::move(options)) {}
+
     // The program with the demo login remembered; its main window once it shows quotes, with the
     // notices of the log-in still open.
     // `settings` besides the log-in; `user` and `password` another account's.
@@ -126,16 +136,15 @@ TEST_F(WindowsOnTheDesktop, OwnedWindowsStayWithTheMainWindow) {
     const QString main = start();
     ASSERT_FALSE(main.isEmpty()) << "no main window: " << program.output();
 
-    // The broadcasts the service sends at log-in come as notices owned by the main window: out of
-    // the taskbar and above every window, its own included (window managers keep a transient
-    // window in its owner's layer, so they are not transient for it). They come after it and
+    // The broadcasts the service sends at log-in come as notices owned by the main window:
+    // transient for it, out of the taskbar, not above other programs. They come after it and
     // have the keyboard focus, the newest on top.
     const QStringList notices = settledNotices();
     ASSERT_FALSE(notices.isEmpty()) << "no notices at log-in";
     for (const QString& box : notices) {
-        EXPECT_NE(transientFor(box), main);
+        EXPECT_EQ(transientFor(box), main);
         EXPECT_TRUE(skipsTaskbar(box)) << desktop::netWmState(box).join(u' ').toStdString();
-        EXPECT_TRUE(above(box)) << desktop::netWmState(box).join(u' ').toStdString();
+        EXPECT_FALSE(above(box)) << desktop::netWmState(box).join(u' ').toStdString();
     }
     // Enter and Space press a notice's "确定"; the first Enter goes to the notice in front.
     tool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
@@ -519,6 +528,483 @@ TEST_F(WindowsOnTheDesktop, EveryAlertPopUpStaysAboveOtherPrograms) {
         desktop::press(editor, QStringLiteral("alt+F4"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop::placement(editor).viewable; }, 5000));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Asks the window manager to take a window's maximised state away, as its title-bar button does.
+void unmaximise(const QString& window) {
+#if __has_include(<xcb/xcb.h>)
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c) != 0) {
+        xcb_disconnect(c);
+        ADD_FAILURE() << "no X connection";
+        return;
+    }
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        free(reply);
+        return a;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window.toULong());
+    event.type = atom("_NET_WM_STATE");
+    event.data.data32[0] = 0; // remove
+    event.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    event.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    event.data.data32[3] = 1;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    xcb_disconnect(c);
+#else
+    (void)window;
+    ADD_FAILURE() << "built without xcb";
+#endif
+}
+
+// One of the program's windows as the desktop shows it after a step.
+struct Seen {
+    QString id;
+    QString title;
+    bool viewable = false;
+    QStringList state;
+    QRect client;
+};
+
+// The windows the log-in leaves open, owned by the main window, by their titles; the kinds the
+// program names them by.
+struct Tracked {
+    const char* title; // a regular expression
+    const char* kind;
+};
+constexpr Tracked kOwned[] = {
+    {"^程序设置", "settings dialog"},
+    {"^预警提醒设置", "tool window"},
+    {"^仓位计算器", "tool window"},
+    {"重要播报", "box waiting for an answer"},
+    {"^提醒$", "alert pop-up"},
+};
+
+enum class Out { Minimise, Tray, BossKey };
+enum class Back { TrayIcon, TrayMenu, MiniWindow, BossKey, HandOver };
+
+class OwnedWindowsThroughEveryRoad : public WindowsOnTheDesktop {
+protected:
+    OwnedWindowsThroughEveryRoad() : WindowsOnTheDesktop(serviceOptions()) {}
+
+    static SimService::Options serviceOptions() {
+        SimService::Options o;
+        // A member's keep-alive every five seconds: the "logged in elsewhere" answer comes soon.
+        o.helloSeconds = 25;
+        return o;
+    }
+
+    // Every window of the running copy that has a title, as the desktop shows it now.
+    [[nodiscard]] QList<Seen> look() const {
+        QList<Seen> seen;
+        for (const QString& w : desktop::windowsOf(m_pid)) {
+            Seen s;
+            s.id = w;
+            s.title = desktop::windowName(w);
+            if (s.title.isEmpty())
+                continue;
+            const desktop::Placement p = desktop::placement(w);
+            s.viewable = p.viewable;
+            s.client = p.client;
+            s.state = desktop::netWmState(w);
+            seen << s;
+        }
+        return seen;
+    }
+
+    static QList<Seen> titled(const QList<Seen>& seen, const char* title) {
+        const QRegularExpression re(QString::fromUtf8(title));
+        QList<Seen> found;
+        for (const Seen& s : seen)
+            if (re.match(s.title).hasMatch())
+                found << s;
+        return found;
+    }
+
+    static bool inSight(const QList<Seen>& seen, const char* title) {
+        const QList<Seen> found = titled(seen, title);
+        return std::any_of(found.begin(), found.end(), [](const Seen& s) { return s.viewable; });
+    }
+
+    static void xdo(const QStringList& args) { desktop::tool(QStringLiteral("xdotool"), args); }
+
+    // A drag with the left button, as a hand does it.
+    static void drag(QPoint from, QPoint to) {
+        xdo({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+        xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
+        QTest::qWait(100);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint p = from + (to - from) * step / 4;
+            xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+            QTest::qWait(50);
+        }
+        xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+        QTest::qWait(300);
+    }
+
+    void bossKey() const {
+        desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                                  QStringLiteral("ctrl+alt+w")});
+    }
+
+    // Right button on the tray icon, then `downs` entries down and Return.
+    void trayMenu(int downs) const {
+        const QRect icon = trayIcon();
+        ASSERT_FALSE(icon.isEmpty()) << "no tray icon";
+        desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                                                  QString::number(icon.center().y()), QStringLiteral("click"),
+                                                  QStringLiteral("3")});
+        QTest::qWait(700);
+        QStringList keys{QStringLiteral("key")};
+        for (int i = 0; i < downs; ++i)
+            keys << QStringLiteral("Down");
+        keys << QStringLiteral("Return");
+        desktop::tool(QStringLiteral("xdotool"), keys);
+    }
+
+    void goOut(Out out, const QString& main) const {
+        switch (out) {
+        case Out::Minimise:
+        case Out::Tray:
+            desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), main});
+            break;
+        case Out::BossKey:
+            bossKey();
+            break;
+        }
+    }
+
+    void comeBack(Back back) {
+        switch (back) {
+        case Back::TrayIcon:
+            desktop::clickAt(trayIcon().center());
+            break;
+        case Back::TrayMenu:
+            trayMenu(1); // "显示程序"
+            break;
+        case Back::MiniWindow: {
+            // Docked at the top: the pointer on its sliver slides it out; a click there would dock
+            // it again, so it is dragged down first, then double clicked.
+            const QList<Seen> minis = titled(look(), "^Mini$");
+            ASSERT_FALSE(minis.isEmpty()) << "no mini window";
+            const QRect at = minis.first().client;
+            const int x = at.left() + 20;
+            const int sliver = std::max(at.bottom() - 1, 0);
+            xdo({QStringLiteral("mousemove"), QString::number(x), QString::number(sliver)});
+            xdo({QStringLiteral("mousemove"), QString::number(x + 2), QString::number(sliver)});
+            QTest::qWait(500);
+            drag(QPoint(x, 12), QPoint(x, 212));
+            xdo({QStringLiteral("mousemove"), QString::number(x), QStringLiteral("212"), QStringLiteral("click"),
+                 QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+                 QStringLiteral("1")});
+            QTest::qWait(400);
+            // Taken back to its dock by the next row, once the main window is away again.
+            m_miniLeftAt = QPoint(x, 212);
+            break;
+        }
+        case Back::BossKey:
+            bossKey();
+            break;
+        case Back::HandOver: {
+            // A second start in the same folder hands over and ends.
+            QProcess& second = program.start(hostsOf(*service));
+            EXPECT_TRUE(endsWithin(second, 20000)) << "the second start did not end";
+            EXPECT_EQ(second.exitCode(), 0);
+            break;
+        }
+        }
+    }
+
+    // The tray icon of the running copy (a second start's copy has none).
+    [[nodiscard]] QRect trayIcon() const {
+        for (const QString& w : desktop::windowsOf(m_pid)) {
+            const desktop::Placement p = desktop::placement(w);
+            if (p.viewable && p.client.width() <= 32 && p.client.height() <= 32)
+                return p.client;
+        }
+        return {};
+    }
+
+    static void pointerToTheMiddle() {
+        const QPoint middle = QGuiApplication::primaryScreen()->geometry().center();
+        desktop::tool(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y())});
+    }
+
+    // A member's run with an alert that rings at the first quote and the mini window docked at the
+    // top of the screen, its main window on screen with the notices of the log-in, the settings
+    // dialog and two tool windows open. `taskbar`: a minimised start, minimised to the taskbar
+    // rather than the tray, the mini window not kept on top.
+    void startRun(bool taskbar, QString& main) {
+        program.stop();
+        QList<std::pair<QString, QString>> settings{{QStringLiteral("tx"), QStringLiteral("1")},
+                                                    {QStringLiteral("tx1"), QStringLiteral("0,0,0.01")},
+                                                    {QStringLiteral("minix"), QStringLiteral("9000")},
+                                                    {QStringLiteral("miniy"), QStringLiteral("0")},
+                                                    // Not a first run, whose defaults keep the mini window from docking.
+                                                    {QStringLiteral("setup"), QStringLiteral("1")},
+                                                    {QStringLiteral("ma"), makeClientId()},
+                                                    {QStringLiteral("NoAutohide"), QStringLiteral("0")}};
+        if (taskbar)
+            settings += {{QStringLiteral("armin"), QStringLiteral("1")},
+                         {QStringLiteral("minnohide"), QStringLiteral("1")},
+                         {QStringLiteral("InAllTop"), QStringLiteral("0")}};
+        pointerToTheMiddle();
+        startRemembered(settings, QStringLiteral("vip"), QStringLiteral("vip888"));
+        m_pid = process->processId();
+        if (taskbar) {
+            // Started minimised: nothing but the alert, the mini window and the tray icon in sight.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !trayIcon().isEmpty(); }, kPatienceMs)) << program.output();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return inSight(look(), "^提醒$"); }, kPatienceMs)) << "the alert did not ring";
+            QTest::qWait(2500);
+            const QList<Seen> started = look();
+            EXPECT_FALSE(inSight(started, "^Quillor V"));
+            EXPECT_FALSE(inSight(started, "重要播报")) << "a notice stands on the desktop while the main window is minimised";
+            // Dropped where it is, at the top of the screen, the mini window docks there.
+            const QList<Seen> minis = titled(started, "^Mini$");
+            ASSERT_FALSE(minis.isEmpty()) << "no mini window";
+            desktop::clickAt(minis.first().client.topLeft() + QPoint(20, 10));
+            pointerToTheMiddle();
+            desktop::clickAt(trayIcon().center());
+        }
+        main = desktop::waitForWindow(*process, QStringLiteral("^Quillor V"), {}, kPatienceMs);
+        ASSERT_FALSE(main.isEmpty()) << "no main window: " << program.output();
+        // A minimised start comes back in the state it had before it was minimised: none yet.
+        if (!taskbar) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::isMaximised(main); }, kPatienceMs));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inSight(look(), "^提醒$"); }, kPatienceMs)) << "the alert did not ring";
+        QStringList notices = settledNotices();
+        ASSERT_FALSE(notices.isEmpty()) << "no notices at log-in";
+        // The alert that rang at log-in stands in front of the notices: above every window, they
+        // not.
+        const QList<Seen> opened = look();
+        EXPECT_TRUE(titled(opened, "^提醒$").first().state.contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
+        for (const Seen& notice : titled(opened, "重要播报"))
+            EXPECT_FALSE(notice.state.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << "a notice above other programs";
+        if (taskbar) {
+            // Each Enter answers the notice in front, and the focus goes to the next one: all but
+            // one are answered here.
+            while (notices.size() > 1) {
+                desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+                const qsizetype before = notices.size();
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        notices = desktop::shownWindows(m_pid, QStringLiteral("重要播报"));
+                        return notices.size() == before - 1 && notices.contains(activeWindow());
+                    },
+                    5000))
+                    << "Enter did not answer the next notice: " << notices.size() << " open, the focus on "
+                    << activeWindow().toStdString();
+            }
+        }
+        const QRect client = desktop::placement(main).client;
+        for (const auto& [x, title] : {std::pair{105, "^程序设置"}, {200, "^预警提醒设置"}, {350, "^仓位计算器"}}) {
+            desktop::clickAt(client.topLeft() + QPoint(x, 30));
+            ASSERT_FALSE(desktop::waitForWindow(*process, QString::fromUtf8(title), {}, 10000).isEmpty())
+                << title << " did not open";
+            QTest::qWait(300);
+        }
+        // Dropped where it is, at the top of the screen, the mini window docks there.
+        if (!taskbar) {
+            const QList<Seen> minis = titled(look(), "^Mini$");
+            ASSERT_FALSE(minis.isEmpty()) << "no mini window";
+            desktop::clickAt(minis.first().client.topLeft() + QPoint(20, 10));
+        }
+        pointerToTheMiddle();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QList<Seen> minis = titled(look(), "^Mini$");
+            return !minis.isEmpty() && minis.first().client.top() < 0;
+        }, 5000)) << "the mini window did not dock";
+    }
+
+    qint64 m_pid = 0;
+    std::optional<QPoint> m_miniLeftAt; // where a row left the mini window out of its dock
+};
+
+// The windows a user leaves open beside the main window, through every road of the main window
+// out (minimised, to the tray, the boss key, a log-out) and back (tray icon, tray menu, a double
+// click on the mini window, the boss key, a second start's hand-over), read from the desktop after
+// each step: what is in sight, the window manager's states, the active window and the main
+// window's place and state. One program runs a share of the rows, kept as the user left it.
+TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWindow) {
+    service->notices().clear();
+    struct Row {
+        const char* run;   // the settings of the copy the row runs in; a new one starts on a change
+        Out out;
+        Back back;
+        bool maximised;    // the main window's state when it comes back
+        const char* before; // what the row does first, or ""
+    };
+    const char* const kTray = "to the tray";
+    const char* const kTaskbar = "minimised to the taskbar";
+    const Row rows[] = {
+        {kTray, Out::Tray, Back::TrayIcon, true, "settings from the tray menu"},
+        {kTray, Out::Tray, Back::TrayMenu, true, "quote copied from the tray menu"},
+        {kTray, Out::Tray, Back::MiniWindow, true, ""},
+        {kTray, Out::Tray, Back::HandOver, true, ""},
+        {kTray, Out::BossKey, Back::BossKey, true, ""},
+        {kTray, Out::BossKey, Back::HandOver, true, ""},
+        {kTray, Out::Tray, Back::BossKey, false, ""},
+        {kTray, Out::BossKey, Back::BossKey, false, "900x600"},
+        {kTray, Out::BossKey, Back::HandOver, false, ""},
+        {kTaskbar, Out::Minimise, Back::TrayIcon, false, ""},
+        {kTaskbar, Out::Minimise, Back::TrayMenu, false, ""},
+        {kTaskbar, Out::Minimise, Back::MiniWindow, false, ""},
+        {kTaskbar, Out::Minimise, Back::HandOver, true, ""},
+        {kTaskbar, Out::Minimise, Back::BossKey, false, ""},
+    };
+    const char* run = "";
+    QString main;
+    QSize normalSize;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.run) + ", out " + std::to_string(int(row.out)) + ", back " +
+                     std::to_string(int(row.back)) + (row.before[0] != 0 ? std::string(", ") + row.before : ""));
+        if (std::strcmp(run, row.run) != 0) {
+            run = row.run;
+            ASSERT_NO_FATAL_FAILURE(startRun(std::strcmp(run, kTaskbar) == 0, main));
+        }
+        if (std::strcmp(row.before, "900x600") == 0) {
+            unmaximise(main);
+            QTest::qWait(500);
+            desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), main, QStringLiteral("900"),
+                                                      QStringLiteral("600")});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::placement(main).client.size() == QSize(900, 600); }, 5000));
+            ASSERT_FALSE(desktop::isMaximised(main));
+        }
+        const QRect mainBefore = desktop::placement(main).client;
+
+        // Out: nothing of it in sight but the alert (and the mini window and the tray icon where
+        // the road keeps them); no box above other programs.
+        goOut(row.out, main);
+        QTest::qWait(1200);
+        if (m_miniLeftAt) {
+            drag(*m_miniLeftAt, QPoint(m_miniLeftAt->x(), 12));
+            m_miniLeftAt.reset();
+            pointerToTheMiddle();
+            QTest::qWait(300);
+        }
+        if (std::strcmp(row.before, "settings from the tray menu") == 0) {
+            trayMenu(2); // "程序设置": opens at once, the main window staying in the tray
+            EXPECT_TRUE(QTest::qWaitFor([&] { return inSight(look(), "^程序设置"); }, 5000))
+                << "the settings chosen in the tray menu did not open";
+        }
+        if (std::strcmp(row.before, "quote copied from the tray menu") == 0) {
+            trayMenu(4); // "复制当前行情信息": its box waits for the main window, its time unspent
+            QTest::qWait(4000);
+        }
+        const QList<Seen> away = look();
+        EXPECT_FALSE(inSight(away, "^Quillor V")) << "the main window is in sight";
+        EXPECT_EQ(inSight(away, "^Mini$"), row.out != Out::BossKey);
+        EXPECT_EQ(trayIcon().isEmpty(), row.out == Out::BossKey);
+        for (const Tracked& t : kOwned) {
+            const bool settingsAsked = std::strcmp(row.before, "settings from the tray menu") == 0 &&
+                                       std::strcmp(t.kind, "settings dialog") == 0;
+            const bool wanted = std::strcmp(t.kind, "alert pop-up") == 0 || settingsAsked;
+            EXPECT_EQ(inSight(away, t.title), wanted) << t.kind << " " << t.title;
+        }
+        for (const Seen& s : away) {
+            if (s.viewable && s.state.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) {
+                EXPECT_TRUE(s.title == u"提醒" || s.title == u"Mini") << s.title.toStdString() << " stays above other programs";
+            }
+        }
+        if (row.out == Out::Minimise && row.back == Back::TrayIcon)
+            savePicture(screen(), QStringLiteral("owned_minimised_with_notice_open.png"));
+
+        // Back: the main window as it was (a hand-over maximises a minimised one), every window
+        // with it, out of the iconic state, the newest box in front with the focus.
+        comeBack(row.back);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::placement(main).viewable; }, 8000)) << "the main window did not come back";
+        QTest::qWait(1500);
+        const QList<Seen> back = look();
+        const QRect mainAfter = desktop::placement(main).client;
+        EXPECT_EQ(desktop::isMaximised(main), row.maximised) << desktop::netWmState(main).join(u' ').toStdString();
+        if (!row.maximised && row.before[0] == 0 && row.out == Out::BossKey) {
+            EXPECT_EQ(mainAfter.size(), mainBefore.size()) << "the boss key changed the main window's size";
+        }
+        if (std::strcmp(row.before, "900x600") == 0) {
+            EXPECT_EQ(mainAfter.size(), QSize(900, 600));
+            savePicture(screen(), QStringLiteral("owned_main_after_boss_key_from_900x600.png"));
+        }
+        EXPECT_TRUE(inSight(back, "^Mini$")) << "the mini window did not come back";
+        EXPECT_FALSE(trayIcon().isEmpty()) << "no tray icon";
+        for (const Tracked& t : kOwned) {
+            const QList<Seen> found = titled(back, t.title);
+            ASSERT_FALSE(found.isEmpty()) << t.kind << " " << t.title << " is gone";
+            for (const Seen& s : found) {
+                EXPECT_TRUE(s.viewable) << t.kind << " " << t.title << " did not come back";
+                EXPECT_FALSE(s.state.contains(QStringLiteral("_NET_WM_STATE_HIDDEN"))) << t.kind << " " << t.title;
+            }
+        }
+        // Docked at the top, the mini window is back in its dock, not over the main window's menu.
+        const QList<Seen> minis = titled(back, "^Mini$");
+        if (!minis.isEmpty() && row.back != Back::MiniWindow) {
+            EXPECT_LT(minis.first().client.top(), 0) << "the docked mini window came back at the top of the screen";
+            EXPECT_TRUE(minis.first().state.contains(QStringLiteral("_NET_WM_STATE_ABOVE")))
+                << "a docked mini window behind the main window: " << minis.first().state.join(u' ').toStdString();
+        }
+        // The newest box has the focus and is in front of the others.
+        QStringList boxes;
+        for (const char* title : {"重要播报", "^复制信息$"})
+            for (const Seen& s : titled(back, title))
+                if (s.viewable)
+                    boxes << s.id;
+        if (!boxes.isEmpty()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.contains(activeWindow()); }, 3000))
+                << "the focus is on " << desktop::windowName(activeWindow()).toStdString() << ", not a box";
+            const QStringList order = stacking();
+            for (const QString& b : boxes)
+                EXPECT_GE(order.indexOf(activeWindow()), order.indexOf(b)) << "the box with the focus is behind another";
+        }
+        if (row.out == Out::Tray && row.back == Back::TrayIcon)
+            savePicture(screen(), QStringLiteral("owned_calculator_back_after_tray.png"));
+        if (std::strcmp(row.before, "quote copied from the tray menu") == 0) {
+            EXPECT_TRUE(inSight(back, "^复制信息$")) << "the copy's box closed unseen";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !inSight(look(), "^复制信息$"); }, 8000))
+                << "the copy's box did not close itself";
+        }
+    }
+
+    // Out by a log-out ("logged in elsewhere"): its box comes in front of the open notice with
+    // the focus, and after it every owned window goes with the main window.
+    service->accounts().forceLoggedInElsewhere(1);
+    QString box;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const Seen& s : titled(look(), "^Quillor$"))
+                if (s.viewable)
+                    box = s.id;
+            return !box.isEmpty();
+        },
+        20000))
+        << "no \"logged in elsewhere\" box";
+    QTest::qWait(800);
+    const QStringList stack = stacking();
+    for (const Seen& notice : titled(look(), "重要播报"))
+        EXPECT_GT(stack.indexOf(box), stack.indexOf(notice.id)) << "the box opened under a notice";
+    EXPECT_EQ(activeWindow(), box);
+    savePicture(screen(), QStringLiteral("owned_logged_in_elsewhere_over_notices.png"));
+    desktop::press(box, QStringLiteral("Return"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inSight(look(), "^Quillor V"); }, 10000)) << "no log-out";
+    QTest::qWait(1500);
+    const QList<Seen> loggedOut = look();
+    for (const Tracked& t : kOwned)
+        EXPECT_FALSE(inSight(loggedOut, t.title)) << t.kind << " " << t.title << " outlived the log-out";
 }
 
 } // namespace

@@ -452,58 +452,158 @@ TEST_F(Forms, AnOwnedFormOpensOnItsOwnerUnlessItPlacedItself) {
     unloadAll();
 }
 
-// A form shown without waiting while its owner is off screen (not shown yet, hidden, minimised)
-// waits for it, and comes when the owner is back on screen; a modal one never waits, and a form
-// whose owner is on screen comes at once.
-TEST_F(Forms, AnOwnedFormWaitsForAnOwnerOffScreen) {
-    struct Case {
-        const char* name;
-        std::function<void(QWidget*)> offScreen; // null: the owner stays on screen
-        std::function<void(QWidget*)> back;
+// Every kind of owned window against every state of its owner: whether it opens when asked, and
+// whether it stays in sight when the owner enters the state (else it leaves and comes back).
+TEST(OwnedWindows, EachKindFollowsItsOwnerAsItsRuleSays) {
+    using K = OwnedKind;
+    using S = OwnerState;
+    struct Row {
+        OwnedKind kind;
+        // One per state, in the order Normal, Maximised, Minimised, InTray, Hidden, Closing:
+        // 'S' opens and stays, 'O' opens now but leaves when the owner enters the state, '-' waits
+        // for the owner and leaves with it.
+        const char* states;
     };
-    const auto hide = [](QWidget* w) { w->hide(); };
-    const auto show = [](QWidget* w) { w->show(); };
-    const auto minimise = [](QWidget* w) { w->setWindowState(Qt::WindowMinimized); };
+    const Row rows[] = {
+        {K::Tool, "SS----"},
+        {K::AnswerBox, "SS----"},
+        {K::SelfClosingBox, "SS----"},
+        {K::Alert, "SSSSS-"},
+        {K::SettingsDialog, "SSOO--"},
+    };
+    const S states[] = {S::Normal, S::Maximised, S::Minimised, S::InTray, S::Hidden, S::Closing};
+    for (const Row& row : rows) {
+        for (int i = 0; i < 6; ++i) {
+            const OwnedWindowRule rule = ownedWindowRule(row.kind, states[i]);
+            const char want = row.states[i];
+            EXPECT_EQ(rule.opensNow, want != '-') << "kind " << int(row.kind) << ", state " << i;
+            EXPECT_EQ(rule.staysInSight, want == 'S') << "kind " << int(row.kind) << ", state " << i;
+        }
+    }
+}
+
+// The owner's state as its window shows it: minimised and still shown is iconic in the taskbar,
+// minimised and hidden is in the tray, hidden is the boss key's (or not shown yet), and a
+// log-out's hiding is the owner closing.
+TEST_F(Forms, AnOwnersStateIsReadOffItsWindow) {
+    auto* owner = new PlainForm;
+    owner->setGeometry(100, 100, 600, 400);
+    EXPECT_EQ(ownerStateOf(owner), OwnerState::Hidden) << "not shown yet";
+    owner->show();
+    EXPECT_EQ(ownerStateOf(owner), OwnerState::Normal);
+    owner->setWindowState(Qt::WindowMaximized);
+    EXPECT_EQ(ownerStateOf(owner), OwnerState::Maximised);
+    owner->setWindowState(Qt::WindowMinimized);
+    EXPECT_EQ(ownerStateOf(owner), OwnerState::Minimised);
+    owner->hide();
+    EXPECT_EQ(ownerStateOf(owner), OwnerState::InTray);
+    owner->setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(ownerStateOf(owner), OwnerState::Hidden);
+    owner->show();
+    owner->hideClosing();
+    EXPECT_EQ(ownerStateOf(owner), OwnerState::Closing);
+    EXPECT_EQ(ownerStateOf(nullptr), OwnerState::Hidden);
+    owner->unload();
+    deleteUnloadedForms();
+}
+
+// Owned forms of every kind through every road of their owner out and back: each is in sight
+// exactly when its rule says and comes back with its owner; a form its user closed stays closed.
+TEST_F(Forms, OwnedFormsLeaveAndComeBackWithTheirOwner) {
+    struct Road {
+        const char* name;
+        OwnerState state;
+        std::function<void(QWidget*)> out;
+    };
     const auto restore = [](QWidget* w) {
         w->setWindowState(Qt::WindowNoState);
         w->show();
     };
-    const Case cases[] = {
-        {"owner on screen", nullptr, nullptr},
-        {"owner hidden", hide, show},
-        {"owner minimised", minimise, restore},
-        {"owner minimised and hidden", [](QWidget* w) { w->setWindowState(Qt::WindowMinimized); w->hide(); }, restore},
+    const Road roads[] = {
+        {"minimised", OwnerState::Minimised, [](QWidget* w) { w->setWindowState(Qt::WindowMinimized); }},
+        {"in the tray", OwnerState::InTray,
+         [](QWidget* w) {
+             w->setWindowState(Qt::WindowMinimized);
+             w->hide();
+         }},
+        {"hidden", OwnerState::Hidden, [](QWidget* w) { w->hide(); }},
     };
-    for (const Case& c : cases) {
-        auto* owner = new PlainForm;
-        owner->setGeometry(100, 100, 600, 400);
-        owner->show();
-        if (c.offScreen)
-            c.offScreen(owner);
-        pauseMs(0);
-        auto* owned = new PlainForm;
-        owned->resize(200, 100);
-        owned->showForm(owner);
-        // A form that must be seen at once does not wait, as an alert ringing while the main
-        // window is in the tray.
-        auto* urgent = new PlainForm;
-        urgent->resize(200, 100);
-        urgent->setShownWithoutOwner(true);
-        urgent->showForm(owner);
-        pauseMs(0);
-        EXPECT_EQ(owned->isVisible(), !c.offScreen) << c.name;
-        EXPECT_TRUE(urgent->isVisible()) << c.name << ": an urgent form waited for its owner";
-        if (c.back) {
-            c.back(owner);
+    const OwnedKind kinds[] = {OwnedKind::Tool, OwnedKind::AnswerBox, OwnedKind::SelfClosingBox, OwnedKind::Alert,
+                               OwnedKind::SettingsDialog};
+    for (const Road& road : roads) {
+        for (const bool openedAway : {false, true}) {
+            SCOPED_TRACE(std::string(road.name) + (openedAway ? ", opened while away" : ", opened before"));
+            auto* owner = new PlainForm;
+            owner->setGeometry(100, 100, 600, 400);
+            owner->show();
             pauseMs(0);
-            EXPECT_TRUE(owned->isVisible()) << c.name << ": did not come with its owner";
-            EXPECT_FALSE(owned->isMinimized()) << c.name;
-            EXPECT_LE((owned->frameGeometry().center() - owner->frameGeometry().center()).manhattanLength(), 4)
-                << c.name << ": not on its owner";
+            if (openedAway) {
+                road.out(owner);
+                pauseMs(0);
+            }
+            std::vector<PlainForm*> owned;
+            for (const OwnedKind kind : kinds) {
+                auto* f = new PlainForm;
+                f->resize(200, 100);
+                f->setOwnedKind(kind);
+                f->showForm(owner);
+                owned.push_back(f);
+            }
+            // One more tool, which its user closes before the owner goes.
+            auto* closed = new PlainForm;
+            closed->resize(200, 100);
+            if (!openedAway) {
+                closed->showForm(owner);
+                pauseMs(0);
+                closed->hide();
+                road.out(owner);
+                pauseMs(0);
+            }
+            for (PlainForm* f : owned) {
+                const OwnedWindowRule rule = ownedWindowRule(f->ownedKind(), road.state);
+                const bool inSight = openedAway ? rule.opensNow : rule.staysInSight;
+                EXPECT_EQ(f->isVisible() && !f->isMinimized(), inSight) << "kind " << int(f->ownedKind());
+            }
+            restore(owner);
+            pauseMs(0);
+            for (PlainForm* f : owned) {
+                EXPECT_TRUE(f->isVisible()) << "kind " << int(f->ownedKind()) << " did not come back";
+                EXPECT_FALSE(f->isMinimized()) << "kind " << int(f->ownedKind());
+            }
+            EXPECT_FALSE(closed->isVisible()) << "a window its user closed came back";
+            owner->unload();
+            deleteUnloadedForms();
         }
-        owner->unload();
-        deleteUnloadedForms();
     }
+}
+
+// A modal form asked for while its owner is away waits iconic (hiding it would end the wait), and
+// its owner's return brings it on screen.
+TEST_F(Forms, AModalFormWaitsIconicForItsOwner) {
+    auto* owner = new PlainForm;
+    owner->setGeometry(100, 100, 600, 400);
+    owner->show();
+    owner->setWindowState(Qt::WindowMinimized);
+    owner->hide();
+    pauseMs(0);
+    auto* modal = new PlainForm;
+    modal->resize(200, 100);
+    bool sawIconic = false;
+    bool cameBack = false;
+    QTimer::singleShot(0, [&] {
+        sawIconic = modal->isMinimized() && modal->isVisible();
+        owner->setWindowState(Qt::WindowNoState);
+        owner->show();
+        QTimer::singleShot(50, [&] {
+            cameBack = modal->isVisible() && !modal->isMinimized();
+            modal->unload();
+        });
+    });
+    modal->showForm(owner, true);
+    EXPECT_TRUE(sawIconic);
+    EXPECT_TRUE(cameBack);
+    owner->unload();
+    deleteUnloadedForms();
 }
 
 TEST_F(Forms, AFreeFormOpensInTheMiddleOfTheWorkAreaUnlessItPlacedItself) {
