@@ -142,7 +142,8 @@ void Form::showForm(QWidget* owner, bool modal) {
     }
     m_wanted = true;
     m_focusWhenOwnerActive = false;
-    const bool opensNow = owner == nullptr || ownedWindowRule(m_kind, ownerStateOf(owner)).opensNow;
+    m_ownerStateSeen = owner == nullptr ? OwnerState::Hidden : ownerStateOf(owner);
+    const bool opensNow = owner == nullptr || ownedWindowRule(m_kind, m_ownerStateSeen).opensNow;
     if (!modal) {
         if (!opensNow) {
             // Shown now, it would stand alone on the desktop, or stay iconic with its owner out of
@@ -276,6 +277,7 @@ void Form::follow(OwnerState state) {
     if (!m_wanted)
         return;
     const bool modal = windowModality() != Qt::NonModal;
+    const bool entered = std::exchange(m_ownerStateSeen, state) != state;
     const bool inSight = onScreen(state) || (!m_awayWithOwner && ownedWindowRule(m_kind, state).staysInSight);
     if (inSight && m_awayWithOwner) {
         m_awayWithOwner = false;
@@ -287,7 +289,7 @@ void Form::follow(OwnerState state) {
         show();
         raise();
         m_focusWhenOwnerActive = isBox(m_kind);
-    } else if (!inSight && !m_awayWithOwner && isVisible()) {
+    } else if (!inSight && entered && !m_awayWithOwner && isVisible()) {
         m_awayWithOwner = true;
         if (modal)
             setWindowState(windowState() | Qt::WindowMinimized);
@@ -320,9 +322,13 @@ OwnedWindowRule ownedWindowRule(OwnedKind kind, OwnerState state) {
         // Chosen in the tray menu, where nothing else on screen would answer the choice; once
         // open it is a tool window like the others.
         return {state != OwnerState::Hidden, false};
+    case OwnedKind::SelfClosingBox:
+        // It confirms what was just done (a copy from the tray menu) and goes by itself, so it
+        // cannot be left floating over other programs: seen now, or its news is stale when the
+        // owner is back. The boss key's hiding still holds it back.
+        return {state != OwnerState::Hidden, false};
     case OwnedKind::Tool:
     case OwnedKind::AnswerBox:
-    case OwnedKind::SelfClosingBox:
         break;
     }
     return {false, false};

@@ -130,6 +130,10 @@ private:
     // Brought back with its owner: it takes the focus once the owner has it.
     bool m_focusWhenOwnerActive = false;
     bool m_followScheduled = false;
+    // The owner's state this owned form was last shown or placed in: only a change from it takes
+    // the form away, so the rule applied again (another window's show, a step queued before the
+    // form opened) leaves what opened in that state, such as the settings the tray menu asked for.
+    OwnerState m_ownerStateSeen = OwnerState::Hidden;
     bool m_closing = false;
 
     bool m_unloading = false;

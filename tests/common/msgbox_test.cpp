@@ -223,9 +223,10 @@ TEST_F(MessageBox, ClosesItselfAfterAutoCloseMs) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull() || !box->isLoaded(); }, 5000));
 }
 
-// A box that closes itself while its owner is in the tray waits for the owner unseen, its time
-// unspent; it closes itself that time after it came in sight, and a trip of the owner out of sight
-// meanwhile gives it the whole time again.
+// A box that closes itself confirms at once while its owner is in the tray, and closes itself
+// there. While the boss key hides the owner it waits unseen, its time unspent; it closes itself
+// that time after it came in sight, and a trip of the owner out of sight meanwhile gives it the
+// whole time again.
 TEST_F(MessageBox, ClosesItselfOnlyAfterItWasSeenForItsTime) {
     auto* owner = new platform::Form;
     owner->setGeometry(100, 100, 600, 400);
@@ -235,11 +236,19 @@ TEST_F(MessageBox, ClosesItselfOnlyAfterItWasSeenForItsTime) {
     ShowMsg(QStringLiteral("正文"), QStringLiteral("复制信息"), owner, {}, false, 150);
     QPointer<Msgform> box(theBox());
     ASSERT_FALSE(box.isNull());
+    EXPECT_TRUE(box->isVisible()) << "the confirmation waits for an owner in the tray";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull() || !box->isLoaded(); }, 5000));
+
+    owner->setWindowState(Qt::WindowNoState);
+    owner->show();
+    owner->hide(); // the boss key's hiding
+    ShowMsg(QStringLiteral("正文"), QStringLiteral("复制信息"), owner, {}, false, 150);
+    box = theBox();
+    ASSERT_FALSE(box.isNull());
     QTest::qWait(400);
     ASSERT_FALSE(box.isNull()) << "closed unseen";
     EXPECT_FALSE(box->isVisible());
     EXPECT_FALSE(box->Timer1->isActive());
-    owner->setWindowState(Qt::WindowNoState);
     owner->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !box.isNull() && box->isVisible(); }, 2000));
     ASSERT_FALSE(box.isNull());

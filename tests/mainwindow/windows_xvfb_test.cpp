@@ -903,8 +903,15 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
                 << "the settings chosen in the tray menu did not open";
         }
         if (std::strcmp(row.before, "quote copied from the tray menu") == 0) {
-            trayMenu(4); // "复制当前行情信息": its box waits for the main window, its time unspent
-            QTest::qWait(4000);
+            // "复制当前行情信息": its box confirms the copy at once, in sight for its whole time,
+            // then goes by itself while the main window is still in the tray.
+            trayMenu(4);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return inSight(look(), "^复制信息$"); }, 3000))
+                << "the copy's box did not show while the main window is in the tray";
+            QTest::qWait(1500);
+            EXPECT_TRUE(inSight(look(), "^复制信息$")) << "the copy's box closed before its time";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !inSight(look(), "^复制信息$"); }, 8000))
+                << "the copy's box did not close itself";
         }
         const QList<Seen> away = look();
         EXPECT_FALSE(inSight(away, "^Quillor V")) << "the main window is in sight";
@@ -974,9 +981,7 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
         if (row.out == Out::Tray && row.back == Back::TrayIcon)
             savePicture(screen(), QStringLiteral("owned_calculator_back_after_tray.png"));
         if (std::strcmp(row.before, "quote copied from the tray menu") == 0) {
-            EXPECT_TRUE(inSight(back, "^复制信息$")) << "the copy's box closed unseen";
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !inSight(look(), "^复制信息$"); }, 8000))
-                << "the copy's box did not close itself";
+            EXPECT_FALSE(inSight(back, "^复制信息$")) << "the copy's box came back after it had closed";
         }
     }
 

@@ -467,7 +467,7 @@ TEST(OwnedWindows, EachKindFollowsItsOwnerAsItsRuleSays) {
     const Row rows[] = {
         {K::Tool, "SS----"},
         {K::AnswerBox, "SS----"},
-        {K::SelfClosingBox, "SS----"},
+        {K::SelfClosingBox, "SSOO--"},
         {K::Alert, "SSSSS-"},
         {K::SettingsDialog, "SSOO--"},
     };
