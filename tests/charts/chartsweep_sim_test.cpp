@@ -11,6 +11,8 @@
 //   <build dir>/gallery/chartsweep/timereadout_<size>.png (the 72-hour chart's hour axis with the
 //     crosshair held above the caption "8", at the plot's left edge and at its right end; twice
 //     the size)
+//   <build dir>/gallery/chartsweep/valuereadout_<size>.png (the one-day chart's left margin with
+//     the crosshair held just below and just above a value label's height; twice the size)
 #include "charts/chartfeed.h"
 
 #include "platform/gdi.h"
@@ -528,5 +530,26 @@ TEST_F(ChartSweepPictures, OneDayAtTheDaysStartAndTheTimeReadout) {
         // Twice the size, so the digits can be told apart.
         EXPECT_TRUE(strip.scaled(strip.size() * 2).save(
             dir + QStringLiteral("/timereadout_%1.png").arg(size.name)));
+
+        // The one-day chart held a third of a read-out's height below and above its second
+        // value label: the box takes the label in whole.
+        feed->RefreshTheDay(1, prod, &chart);
+        ASSERT_TRUE(chart.ChartDrawn());
+        ASSERT_GE(chart.LevelLabelBoxes().size(), 2u);
+        const charts::TwipRect label = chart.LevelLabelBoxes()[1];
+        QImage margin(200, 2 * 60, QImage::Format_RGB32);
+        QPainter marginPainter(&margin);
+        row = 0;
+        for (double k : {0.35, -0.35}) {
+            const auto y = static_cast<float>((label.y1 + label.y2) / 2 + k * chart.Labelx().Height);
+            chart.chartMouseDown(1, 0, static_cast<float>(W / 2), y);
+            marginPainter.drawImage(0, row * 60, chart.frame(), 0, static_cast<int>(y / 15) - 30,
+                                    200, 60);
+            chart.chartMouseUp(1, 0, static_cast<float>(W / 2), y);
+            ++row;
+        }
+        marginPainter.end();
+        EXPECT_TRUE(margin.scaled(margin.size() * 2).save(
+            dir + QStringLiteral("/valuereadout_%1.png").arg(size.name)));
     }
 }
