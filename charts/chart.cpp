@@ -379,6 +379,9 @@ void Chart::drawSegments(const std::vector<charts::SeriesSegment>& segments, Ole
 void Chart::finishDrawing() {
     m_surface->setDrawWidth(1);
     m_chartDrawn = true;
+    // The read-outs a locked crosshair leaves up meet the new labels.
+    coverWholeOrNone(m_labelx);
+    coverWholeOrNone(m_labely);
     placeMarkers();
     if (!ShowTime) m_labelb.Visible = false;
     update();
@@ -703,11 +706,28 @@ void Chart::placeHorizontal(double Y) {
         m_margins.Left, platform::textWidthTwips(m_labelx.Font, m_labelx.Caption) + 2 * TwipsX);
     m_labelx.Left = 0;
     m_labelx.Top = Y - m_labelx.Height / 2;
+    coverWholeOrNone(m_labelx);
     if (const auto rmb = charts::rmbReadout(m_labelx.Caption, NowRmb)) m_labely.Caption = *rmb;
     m_labely.Width = charts::roomFor(
         m_margins.Right, platform::textWidthTwips(m_labely.Font, m_labely.Caption) + 2 * TwipsX);
     m_labely.Left = charts::keepInside(W() - m_margins.Right, m_labely.Width, 0, W());
     m_labely.Top = Y - m_labely.Height / 2;
+    coverWholeOrNone(m_labely);
+}
+
+// A value read-out at a value label's height would cover half of the label, and the half that
+// peeks out above or below reads as part of the read-out: its back takes in the whole label.
+void Chart::coverWholeOrNone(ChartLabel& readout) const {
+    const double left = readout.Left;
+    const double right = readout.Left + readout.Width;
+    std::vector<charts::LabelSpan> beside;
+    for (const charts::TwipRect& r : m_levelBoxes)
+        if (r.x1 < right && r.x2 > left) beside.push_back({r.y1, r.y2});
+    for (const QRectF& c : m_captionBoxes)
+        if (c.left() < right && c.right() > left) beside.push_back({c.top(), c.bottom()});
+    const charts::ReadoutBack back = charts::readoutBack(readout.Top, readout.Height, H(), beside);
+    readout.BackAbove = back.above;
+    readout.BackBelow = back.below;
 }
 
 // The vertical line at X and the read-outs of the point under it. Moving, the time caption is
@@ -986,7 +1006,12 @@ QImage Chart::frame() {
         // as its text.
         rect.right = std::max(rect.right, rect.left + static_cast<int>(std::ceil(
                                                           l.Width / TwipsX - 1e-9)));
-        if (l.Opaque) platform::gdi::fillRect(image, rect, l.BackColor);
+        if (l.Opaque) {
+            platform::gdi::Rect back = rect;
+            back.top = toPixel(l.Top - l.BackAbove, TwipsY);
+            back.bottom = toPixel(l.Top + l.Height + l.BackBelow, TwipsY);
+            platform::gdi::fillRect(image, back, l.BackColor);
+        }
         int format =
             platform::gdi::DT_SINGLELINE | platform::gdi::DT_VCENTER | platform::gdi::DT_NOPREFIX;
         format |= l.Centred ? platform::gdi::DT_CENTER : platform::gdi::DT_LEFT;

@@ -38,6 +38,10 @@ struct ChartLabel {
     bool AutoSize = false;
     bool Centred = false;
     bool Opaque = false;
+    // An opaque label's back may reach past its box above and below, over a text beside it that
+    // it would otherwise half cover; the caption stays in the box.
+    double BackAbove = 0;
+    double BackBelow = 0;
     platform::OleColor ForeColor = 0x000000;
     platform::OleColor BackColor = 0xFFFFFF;
     QFont Font;
@@ -277,6 +281,7 @@ private:
     // Crosshair steps.
     void placeHorizontal(double Y);
     void placeTimeReadout(double X, bool moving);
+    void coverWholeOrNone(ChartLabel& readout) const;
     void placeVertical(double X, double Y, bool moving);
     void updateTimeReadout(int i, bool moving);
     void updateSeriesReadouts(int i, double X, double Y);

@@ -492,6 +492,13 @@ LabelSpan readoutSpan(double x, double width, double W, const std::vector<LabelS
     return box;
 }
 
+ReadoutBack readoutBack(double top, double height, double H, const std::vector<LabelSpan>& texts) {
+    // A text that only touches the box shows whole beside it: the line box of a figure holds
+    // room above and below its ink.
+    const LabelSpan back = readoutSpan(top + height / 2, height, H, texts, 0);
+    return {std::max(0.0, top - back.start), std::max(0.0, back.end - (top + height))};
+}
+
 double seriesReadoutLeft(double W, double X, const ChartMargins& m) {
     return W - X - m.Left > 2220 ? X + 100 : X - 2300;
 }

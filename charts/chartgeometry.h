@@ -177,6 +177,16 @@ struct TwipRect {
 // kept between the box and a text it does not cover.
 [[nodiscard]] LabelSpan readoutSpan(double x, double width, double W,
                                     const std::vector<LabelSpan>& texts, double gap);
+// How far a value read-out's back reaches above and below its box (`top`, `height`) so that it
+// covers each text beside it (`texts`, their spans down the chart) whole or not at all: half a
+// value label peeking out above or below the box would read as part of the read-out. The back
+// stays inside [0, H]; the box, and the caption in it, keep their place at the cursor.
+struct ReadoutBack {
+    double above = 0;
+    double below = 0;
+};
+[[nodiscard]] ReadoutBack readoutBack(double top, double height, double H,
+                                      const std::vector<LabelSpan>& texts);
 // Left edge of the series read-outs: right of the cursor while there is room, else left of it.
 [[nodiscard]] double seriesReadoutLeft(double W, double X, const ChartMargins& m);
 

@@ -372,6 +372,7 @@ void Kline::paintChart(float MaxMinBai) {
     s.Box(630, H - 195, W - 130, H, Yangcol);
     s.ForeColor = Yangcol;
     m_tickSpans.clear();
+    m_textBoxes.clear();
     for (const auto& [i, month] : m_read.ticks) {
         const double x = 630 + i * l->slotWidth;
         s.CurrentX = x - 45;
@@ -382,6 +383,9 @@ void Kline::paintChart(float MaxMinBai) {
         const QString number = u' ' + QString::number(month);
         s.Print(number);
         m_tickSpans.emplace_back(x - 15 + s.TextWidth(QStringLiteral(" ")), x - 15 + s.TextWidth(number));
+        const double tickHeight = s.TextHeight(QStringLiteral("|"));
+        m_textBoxes.push_back({x - 45, H - 195, x - 45 + s.TextWidth(QStringLiteral("|")), H - 195 + tickHeight});
+        m_textBoxes.push_back({m_tickSpans.back().first, H - 195, m_tickSpans.back().second, H - 195 + tickHeight});
     }
     s.setDrawStyle(platform::vbDot);
     // The design's widths, widened again for the captions the read-outs still show: a redraw
@@ -405,6 +409,8 @@ void Kline::paintChart(float MaxMinBai) {
         s.CurrentX = charts::keepInside(kKMarginLeft / 2 - width / 2, width, 0, W);
         s.CurrentY = y - iHeight / 2;
         s.Print(text);
+        if (!text.isEmpty())
+            m_textBoxes.push_back({s.CurrentX, y - iHeight / 2, s.CurrentX + width, y + iHeight / 2});
     }
     (void)s.setDrawWidth(1);
     s.ForeColor = Yangcol;
@@ -461,6 +467,9 @@ void Kline::paintChart(float MaxMinBai) {
     Label1s[0].Width = charts::roomFor(
         kMaLabelWidth, platform::textWidthTwips(Label1s[0].Font, Label1s[0].Caption));
     placeAverageRow();
+    // The read-outs a redraw leaves up (crosshair mode) meet the new labels.
+    coverWholeOrNone(Labelx, H);
+    coverWholeOrNone(Labely, H);
     QString none;
     ShowCaption(none);
     m_dataReady = true;
@@ -504,6 +513,18 @@ void Kline::keepOffHeadRow(ChartLabel& box) const {
     box.Top = std::max(box.Top, bottom);
 }
 
+// A price read-out at a price label's height would cover half of the label, and the half that
+// peeks out above or below reads as part of the read-out: its back takes in the whole label.
+void Kline::coverWholeOrNone(ChartLabel& readout, double H) const {
+    std::vector<charts::LabelSpan> beside;
+    for (const charts::TwipRect& r : m_textBoxes)
+        if (r.x1 < readout.Left + readout.Width && r.x2 > readout.Left)
+            beside.push_back({r.y1, r.y2});
+    const charts::ReadoutBack back = charts::readoutBack(readout.Top, readout.Height, H, beside);
+    readout.BackAbove = back.above;
+    readout.BackBelow = back.below;
+}
+
 void Kline::Unkform() { platform::unload<KlineForms>(); }
 
 void Kline::tracking(bool down, int button, double x, double y) {
@@ -524,6 +545,8 @@ void Kline::tracking(bool down, int button, double x, double y) {
         }
         fitCrossLabels(W);
         keepOffHeadRow(Labely);
+        coverWholeOrNone(Labelx, H);
+        coverWholeOrNone(Labely, H);
     }
     if (x > 630 && x < W - 120) {
         Liney = {x, 280, x, H - 210, Liney.Visible};
@@ -653,8 +676,9 @@ QRegion Kline::overlayRegion() const {
                           .translated(b, b);
     const auto add = [&](const ChartLabel& l) {
         if (l.Visible)
-            region += QRect(QPoint(px(l.Left, tx), px(l.Top, ty)),
-                            QPoint(px(l.Left + l.Width, tx) - 1, px(l.Top + l.Height, ty) - 1))
+            region += QRect(QPoint(px(l.Left, tx), px(l.Top - l.BackAbove, ty)),
+                            QPoint(px(l.Left + l.Width, tx) - 1,
+                                   px(l.Top + l.Height + l.BackBelow, ty) - 1))
                           .translated(b, b);
     };
     for (const ChartLabel* l : {&Label5, &Label6, &cKai, &cMax, &cMin, &cShou, &cZD, &Labelx,
@@ -693,7 +717,10 @@ void Kline::drawOverlay(QImage& image) const {
         const platform::gdi::Rect rect{px(l.Left, tx) + b, px(l.Top, ty) + b,
                                        px(l.Left + l.Width, tx) + b, px(l.Top + l.Height, ty) + b};
         if (l.Opaque)
-            platform::gdi::fillRect(image, rect, l.BackColor);
+            platform::gdi::fillRect(image,
+                                    {rect.left, px(l.Top - l.BackAbove, ty) + b, rect.right,
+                                     px(l.Top + l.Height + l.BackBelow, ty) + b},
+                                    l.BackColor);
         else if (plated(l))
             platform::gdi::fillRect(image, rect, m_surface->BackColor);
         platform::gdi::drawText(image, l.Caption, rect,

@@ -169,6 +169,7 @@ private:
     // The crosshair's price read-outs in a room their captions fit, the right one inside the chart.
     void fitCrossLabels(double W);
     void keepOffHeadRow(ChartLabel& box) const;
+    void coverWholeOrNone(ChartLabel& readout, double H) const;
     void placeAverageRow();
     [[nodiscard]] double labelsRight() const;
     [[nodiscard]] int label1sAt(double x, double y) const;
@@ -189,6 +190,7 @@ private:
     QStringList m_barFields;
     KLayout m_layout;
     std::vector<std::pair<double, double>> m_tickSpans; // the date strip's month texts, in twips
+    std::vector<charts::TwipRect> m_textBoxes;          // the price labels and the date strip's texts
     int m_curBar = 0;
     bool m_crossOn = false;
     bool m_dataReady = false;

@@ -2,7 +2,7 @@
 // sizes, checked on the painted picture: every value label and caption lies whole in its room
 // with nothing drawn through it, no two neighbouring value labels read alike, and the
 // crosshair's read-out boxes hold their text inside the chart without covering part of another
-// text. The first minutes of a trading day (a range a few hundredths wide), the day's end, a
+// text, also where they are held at and around a value label's height. The first minutes of a trading day (a range a few hundredths wide), the day's end, a
 // week-end and the turn of a year, at the pane sizes of 1280, 1024, 800x600 and 640x480 screens,
 // at display scales 1 and 1.5, in one, two and four panes and the twin charts. Writes, for a
 // reviewer:
@@ -11,6 +11,8 @@
 //   <build dir>/gallery/chartsweep/timereadout_<size>.png (the 72-hour chart's hour axis with the
 //     crosshair held above the caption "8", at the plot's left edge and at its right end; twice
 //     the size)
+//   <build dir>/gallery/chartsweep/valuereadout_<size>.png (the one-day chart's left margin with
+//     the crosshair held just below and just above a value label's height; twice the size)
 #include "charts/chartfeed.h"
 
 #include "platform/gdi.h"
@@ -252,7 +254,7 @@ protected:
 
     // The painted checks of one drawing; its crosshair read-outs at the plot's edges and over
     // every caption.
-    static void expectPaintedWhole(Chart& chart, const PaintedSurface& surface) {
+    void expectPaintedWhole(Chart& chart, const PaintedSurface& surface) {
         const ChartMargins& m = chart.margins();
         const double W = chart.width() * 15.0;
         const double H = chart.height() * 15.0;
@@ -262,11 +264,13 @@ protected:
         const int rightPx = static_cast<int>(std::ceil((W - m.Right) / 15.0));
         const int plotBottomPx = static_cast<int>(std::floor((H - m.Bottom) / 15.0));
         std::vector<const PrintedText*> levels;
+        std::vector<const PrintedText*> numbers; // the value labels of both margins
         std::vector<QRectF> captions;
         for (const PrintedText& t : surface.texts) {
             const double height = platform::lineHeightTwips(t.font);
             const double middle = t.y + height / 2;
             const bool besidePlot = middle >= m.Top - 1 && middle <= H - m.Bottom + 1;
+            if (isNumber(t.text) && besidePlot) numbers.push_back(&t);
             if (isNumber(t.text) && besidePlot && t.x < m.Left) {
                 levels.push_back(&t);
                 EXPECT_TRUE(paintedWhole(picture, t, QRect(0, 0, leftPx, picture.height())));
@@ -285,6 +289,7 @@ protected:
                   [](const PrintedText* a, const PrintedText* b) { return a->y < b->y; });
         for (size_t i = 1; i < levels.size(); ++i)
             EXPECT_NE(levels[i]->text, levels[i - 1]->text) << "neighbouring value labels";
+        expectLabelsWholeOrCovered(chart, numbers, levels);
 
         // The plot's edges and the first two and the last caption: where a box meets an edge or
         // a caption beside it.
@@ -327,6 +332,50 @@ protected:
         }
     }
 
+    // The crosshair held at and around value labels' heights, where the value read-outs meet
+    // them: every value label is left whole or covered whole, since the half of a label peeking
+    // out above or below a box reads as part of the read-out. Above, at and below the lowest and
+    // the highest left label (where the box meets the caption row and the plot's top) and one
+    // more label that moves with each drawing.
+    void expectLabelsWholeOrCovered(Chart& chart, const std::vector<const PrintedText*>& numbers,
+                                    const std::vector<const PrintedText*>& levels) {
+        if (levels.empty()) return;
+        const ChartMargins& m = chart.margins();
+        const double W = chart.width() * 15.0;
+        const double H = chart.height() * 15.0;
+        const auto X = static_cast<float>(m.Left + (W - m.Left - m.Right) / 2);
+        const double h = chart.Labelx().Height;
+        std::vector<const PrintedText*> held{levels.front(), levels.back()};
+        if (levels.size() > 2) held.push_back(levels[1 + m_drawings++ % (levels.size() - 2)]);
+        for (const PrintedText* level : held) {
+            const double middle = level->y + platform::lineHeightTwips(level->font) / 2;
+            for (double k : {-0.7, -0.35, 0.35, 0.7}) {
+                const double y = middle + k * h;
+                if (!charts::insidePlotRows(y, H, m)) continue;
+                chart.chartMouseDown(1, 0, X, static_cast<float>(y));
+                const QImage shown = chart.frame();
+                for (const PrintedText* t : numbers)
+                    EXPECT_TRUE(wholeOrCovered(shown, *t))
+                        << "crosshair at " << y << ", beside \"" << level->text.toStdString()
+                        << "\", read-outs \"" << chart.Labelx().Caption.toStdString() << "\" and \""
+                        << chart.Labely().Caption.toStdString() << '"';
+                chart.chartMouseUp(1, 0, X, static_cast<float>(y));
+            }
+        }
+    }
+
+    // A text shows all of its ink on the shown frame, or none of it.
+    static ::testing::AssertionResult wholeOrCovered(const QImage& shown, const PrintedText& t) {
+        const std::vector<QPoint> ink = inkOf(t);
+        size_t visible = 0;
+        for (const QPoint& p : ink)
+            visible += shown.rect().contains(p) &&
+                       (shown.pixel(p) & 0xFFFFFF) == (rgbOf(t.color) & 0xFFFFFF);
+        if (visible == 0 || visible == ink.size()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << '"' << t.text.toStdString() << "\" shows " << visible
+                                             << " of its " << ink.size() << " ink pixels";
+    }
+
     // A read-out's white text is all inside its navy box on the shown frame: as many white
     // pixels inside the box as the text has ink.
     static ::testing::AssertionResult inkInsideBox(const QImage& frame, const ChartLabel& l) {
@@ -363,6 +412,7 @@ protected:
                                              << shown << " of " << wanted << " ink pixels";
     }
 
+    size_t m_drawings = 0;
     PaintedSurface* paint1 = nullptr;
     PaintedSurface* paintYY = nullptr;
     PaintedSurface* paintMZ = nullptr;
@@ -480,5 +530,26 @@ TEST_F(ChartSweepPictures, OneDayAtTheDaysStartAndTheTimeReadout) {
         // Twice the size, so the digits can be told apart.
         EXPECT_TRUE(strip.scaled(strip.size() * 2).save(
             dir + QStringLiteral("/timereadout_%1.png").arg(size.name)));
+
+        // The one-day chart held a third of a read-out's height below and above its second
+        // value label: the box takes the label in whole.
+        feed->RefreshTheDay(1, prod, &chart);
+        ASSERT_TRUE(chart.ChartDrawn());
+        ASSERT_GE(chart.LevelLabelBoxes().size(), 2u);
+        const charts::TwipRect label = chart.LevelLabelBoxes()[1];
+        QImage margin(200, 2 * 60, QImage::Format_RGB32);
+        QPainter marginPainter(&margin);
+        row = 0;
+        for (double k : {0.35, -0.35}) {
+            const auto y = static_cast<float>((label.y1 + label.y2) / 2 + k * chart.Labelx().Height);
+            chart.chartMouseDown(1, 0, static_cast<float>(W / 2), y);
+            marginPainter.drawImage(0, row * 60, chart.frame(), 0, static_cast<int>(y / 15) - 30,
+                                    200, 60);
+            chart.chartMouseUp(1, 0, static_cast<float>(W / 2), y);
+            ++row;
+        }
+        marginPainter.end();
+        EXPECT_TRUE(margin.scaled(margin.size() * 2).save(
+            dir + QStringLiteral("/valuereadout_%1.png").arg(size.name)));
     }
 }

@@ -1,9 +1,10 @@
 // The candlestick chart's texts as they are painted, at the chart sizes the main window gives from
 // 1280x800 down to its smallest 640x480, at display scales 1 and 1.5, for every instrument of the
 // simulated market, daily and 15-minute bars, in dollars and in RMB, with the crosshair held at
-// the plot's corners and middle: every head read-out, average label and read-out box shown is
+// the plot's corners and middle and at and around every price label's height: every head read-out, average label and read-out box shown is
 // whole (at least as wide as its text in the font it is drawn in), inside the control, clear of
-// every other text, and no line of the picture runs through it. The close and MA5 always show.
+// every other text (a price label it meets is covered whole or not at all), and no line of the
+// picture runs through it. The close and MA5 always show.
 // Pictures for a reviewer: <build dir>/gallery/charts/klinefit-<size>.png (dollar gold, daily
 // bars, crosshair at the top right).
 #include "charts/kline.h"
@@ -224,6 +225,43 @@ TEST_F(KlineFit, HeadAveragesAndReadOutsWholeAtEverySize) {
                                     }
                             }
                         }
+                    // The crosshair held at and around each price label's height: every label is
+                    // left whole or covered whole, since the half of a label peeking out above or
+                    // below the read-out would read as part of it.
+                    if (period == 0 && !rmb) {
+                        std::vector<QRect> labels;
+                        for (const SurfaceOp& op : surfaceTexts)
+                            if (op.text != u"|" && inkBox(op).right() <= kKMarginLeft && inkBox(op).height() > 0)
+                                labels.push_back(pixelsOf(inkBox(op)));
+                        const QImage bare = [&] {
+                            t.each([](Kline& c) { c.dblClick(); });
+                            QImage image = k.frame();
+                            t.each([](Kline& c) { c.dblClick(); });
+                            return image;
+                        }();
+                        const QRgb ink = platform::toQColor(k.Yangcol).rgb() | 0xFF000000;
+                        const auto inked = [&](const QImage& image, const QRect& r) {
+                            int n = 0;
+                            for (int y = std::max(r.top(), 0); y <= std::min(r.bottom(), image.height() - 1); ++y)
+                                for (int x = std::max(r.left(), 0); x <= std::min(r.right(), image.width() - 1); ++x)
+                                    n += (image.pixel(x, y) | 0xFF000000) == ink;
+                            return n;
+                        };
+                        for (const QRect& level : labels)
+                            for (const double f : {-0.7, -0.35, 0.35, 0.7}) {
+                                const double y = (level.center().y() + 0.5) * 15 + f * k.Labelx.Height;
+                                t.each([&](Kline& c) { c.mouseMoveTw(0, 0, W / 2, y); });
+                                const QImage image = k.frame();
+                                for (const QRect& other : labels) {
+                                    const int whole = inked(bare, other);
+                                    const int left = inked(image, other);
+                                    EXPECT_TRUE(left == whole || left == 0)
+                                        << "crosshair at " << y << ", read-out \"" << k.Labelx.Caption.toStdString()
+                                        << "\": a price label at " << other.top() << " shows " << left << " of "
+                                        << whole << " ink pixels";
+                                }
+                            }
+                    }
                     if (static_cast<int>(i) == gold && period == 0 && !rmb) {
                         t.each([&](Kline& c) { c.mouseMoveTw(0, 0, W - kKMarginRight - 20, kKMarginTop + 20); });
                         const QString dir = QStringLiteral(BRELTO_GALLERY_DIR "/charts");
