@@ -11,11 +11,87 @@
 #include <future>
 #include <memory>
 
-// A loopback HTTP peer on a thread of its own that answers every request with one head and a
-// body made up as it goes out, of any size: nothing of it is held beyond the piece being sent,
-// and it is sent only as fast as the client takes it. Being on its own thread, it keeps sending
-// whatever the client's thread is doing, as a remote server does.
-class StreamingServer {
+// A loopback peer on a thread of its own: it takes one connection at a time, reads the request's
+// head and hands the connection to `serve`. Being on its own thread, it keeps sending whatever the
+// client's thread is doing, as a remote server does. A subclass calls start() at the end of its
+// constructor and stop() first in its destructor, so the thread never meets half a peer.
+class LoopbackPeer {
+public:
+    LoopbackPeer() = default;
+    virtual ~LoopbackPeer() = default;
+    LoopbackPeer(const LoopbackPeer&) = delete;
+    LoopbackPeer& operator=(const LoopbackPeer&) = delete;
+
+    [[nodiscard]] QString url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    }
+
+    // Bytes the connections have taken so far.
+    [[nodiscard]] qint64 bytesSent() const { return m_sent; }
+    [[nodiscard]] int connections() const { return m_connections; }
+
+protected:
+    static constexpr qsizetype kPieceBytes = 64 * 1024;
+    static constexpr int kPollMs = 50;
+
+    void start() {
+        std::promise<quint16> listening;
+        std::future<quint16> port = listening.get_future();
+        m_thread.reset(QThread::create([this, &listening] { run(listening); }));
+        m_thread->start();
+        m_port = port.get();
+    }
+
+    void stop() {
+        m_stop = true;
+        if (m_thread)
+            m_thread->wait();
+    }
+
+    [[nodiscard]] bool stopping() const { return m_stop; }
+
+    // The connection once its request's head is in; the peer drops it when this returns.
+    virtual void serve(QTcpSocket& socket) = 0;
+
+private:
+    void run(std::promise<quint16>& listening) {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        listening.set_value(server.serverPort());
+        while (!m_stop) {
+            if (!server.waitForNewConnection(kPollMs))
+                continue;
+            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            ++m_connections;
+            QObject::connect(socket.get(), &QTcpSocket::bytesWritten, [this](qint64 n) { m_sent += n; });
+            if (readRequestHead(*socket))
+                serve(*socket);
+            socket->abort();
+        }
+    }
+
+    bool readRequestHead(QTcpSocket& socket) {
+        QByteArray request;
+        while (!m_stop && socket.state() == QAbstractSocket::ConnectedState) {
+            if (socket.waitForReadyRead(kPollMs))
+                request += socket.readAll();
+            if (request.contains("\r\n\r\n"))
+                return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<QThread> m_thread;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::atomic<qint64> m_sent{0};
+};
+
+// A loopback HTTP peer that answers every request with one head and a body made up as it goes
+// out, of any size: nothing of it is held beyond the piece being sent, and it is sent only as
+// fast as the client takes it.
+class StreamingServer : public LoopbackPeer {
 public:
     enum class Framing { Length, Chunked, UpToClose };
 
@@ -25,28 +101,10 @@ public:
         Framing framing = Framing::Length;
     };
 
-    explicit StreamingServer(Answer answer) : m_answer(std::move(answer)) {
-        std::promise<quint16> listening;
-        std::future<quint16> port = listening.get_future();
-        m_thread.reset(QThread::create([this, &listening] { run(listening); }));
-        m_thread->start();
-        m_port = port.get();
-    }
+    explicit StreamingServer(Answer answer) : m_answer(std::move(answer)) { start(); }
+    ~StreamingServer() override { stop(); }
 
-    ~StreamingServer() {
-        m_stop = true;
-        m_thread->wait();
-    }
-
-    StreamingServer(const StreamingServer&) = delete;
-    StreamingServer& operator=(const StreamingServer&) = delete;
-
-    [[nodiscard]] QString url(const QString& path = QStringLiteral("/big")) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
-    }
-
-    // Bytes of the answers (heads and framing included) the connections have taken so far.
-    [[nodiscard]] qint64 bytesSent() const { return m_sent; }
+    [[nodiscard]] QString url(const QString& path = QStringLiteral("/big")) const { return LoopbackPeer::url(path); }
 
     // The body's bytes from `offset` on, the same for every answer.
     // A byte is seven times its place plus the number of its 4 KiB block, so a piece lost,
@@ -66,40 +124,13 @@ public:
     }
 
 private:
-    static constexpr qsizetype kPieceBytes = 64 * 1024;
-    static constexpr int kPollMs = 50;
-
-    void run(std::promise<quint16>& listening) {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        listening.set_value(server.serverPort());
-        while (!m_stop) {
-            if (!server.waitForNewConnection(kPollMs))
-                continue;
-            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-            QObject::connect(socket.get(), &QTcpSocket::bytesWritten, [this](qint64 n) { m_sent += n; });
-            if (readRequestHead(*socket))
-                sendAnswer(*socket);
-            socket->abort();
-        }
-    }
-
-    bool readRequestHead(QTcpSocket& socket) {
-        QByteArray request;
-        while (!m_stop && socket.state() == QAbstractSocket::ConnectedState) {
-            if (socket.waitForReadyRead(kPollMs))
-                request += socket.readAll();
-            if (request.contains("\r\n\r\n"))
-                return true;
-        }
-        return false;
-    }
+    void serve(QTcpSocket& socket) override { sendAnswer(socket); }
 
     // False once the client has left or the server is stopping.
     bool send(QTcpSocket& socket, const QByteArray& bytes) {
         socket.write(bytes);
         while (socket.bytesToWrite() > 4 * kPieceBytes) {
-            if (m_stop || socket.state() != QAbstractSocket::ConnectedState)
+            if (stopping() || socket.state() != QAbstractSocket::ConnectedState)
                 return false;
             socket.waitForBytesWritten(kPollMs);
         }
@@ -126,85 +157,41 @@ private:
         if (m_answer.framing == Framing::Chunked && !send(socket, "0\r\n\r\n"))
             return;
         socket.disconnectFromHost();
-        while (!m_stop && socket.state() != QAbstractSocket::UnconnectedState)
+        while (!stopping() && socket.state() != QAbstractSocket::UnconnectedState)
             socket.waitForDisconnected(kPollMs);
     }
 
     const Answer m_answer;
-    std::unique_ptr<QThread> m_thread;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<qint64> m_sent{0};
 };
 
-// A loopback peer on a thread of its own that, to every request, sends `prefix` and then `flood`
+// A loopback peer that, to every request, sends `prefix` and then `flood`
 // again and again until the client leaves: an answer that never ends where a well-formed one
 // would. It sends as fast as the client takes it, or one `flood` every `gapMs` when that is not 0.
 // It records when the client closed the connection.
-class FloodServer {
+class FloodServer : public LoopbackPeer {
 public:
     FloodServer(QByteArray prefix, QByteArray flood, int gapMs = 0) : m_prefix(std::move(prefix)), m_gapMs(gapMs) {
         while (m_flood.size() < (gapMs > 0 ? 1 : kPieceBytes))
             m_flood += flood;
-        std::promise<quint16> listening;
-        std::future<quint16> port = listening.get_future();
-        m_thread.reset(QThread::create([this, &listening] { run(listening); }));
-        m_thread->start();
-        m_port = port.get();
+        start();
     }
+    ~FloodServer() override { stop(); }
 
-    ~FloodServer() {
-        m_stop = true;
-        m_thread->wait();
-    }
-
-    FloodServer(const FloodServer&) = delete;
-    FloodServer& operator=(const FloodServer&) = delete;
-
-    [[nodiscard]] QString url(const QString& path = QStringLiteral("/q")) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
-    }
+    [[nodiscard]] QString url(const QString& path = QStringLiteral("/q")) const { return LoopbackPeer::url(path); }
 
     // Connections whose client went away while the flood was going out.
     [[nodiscard]] int peersClosed() const { return m_peersClosed; }
-    [[nodiscard]] int connections() const { return m_connections; }
-    [[nodiscard]] qint64 bytesSent() const { return m_sent; }
 
 private:
-    static constexpr qsizetype kPieceBytes = 64 * 1024;
-    static constexpr int kPollMs = 50;
-
-    void run(std::promise<quint16>& listening) {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        listening.set_value(server.serverPort());
-        while (!m_stop) {
-            if (!server.waitForNewConnection(kPollMs))
-                continue;
-            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-            ++m_connections;
-            QObject::connect(socket.get(), &QTcpSocket::bytesWritten, [this](qint64 n) { m_sent += n; });
-            if (readRequestHead(*socket) && flood(*socket))
-                ++m_peersClosed;
-            socket->abort();
-        }
-    }
-
-    bool readRequestHead(QTcpSocket& socket) {
-        QByteArray request;
-        while (!m_stop && socket.state() == QAbstractSocket::ConnectedState) {
-            if (socket.waitForReadyRead(kPollMs))
-                request += socket.readAll();
-            if (request.contains("\r\n\r\n"))
-                return true;
-        }
-        return false;
+    void serve(QTcpSocket& socket) override {
+        if (flood(socket))
+            ++m_peersClosed;
     }
 
     // True when the client closed the connection, false when the server was stopped first.
     bool flood(QTcpSocket& socket) {
         socket.write(m_prefix);
-        while (!m_stop) {
+        while (!stopping()) {
             if (socket.state() != QAbstractSocket::ConnectedState)
                 return true;
             if (socket.bytesToWrite() < 2 * kPieceBytes)
@@ -221,10 +208,5 @@ private:
     const QByteArray m_prefix;
     const int m_gapMs;
     QByteArray m_flood;
-    std::unique_ptr<QThread> m_thread;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stop{false};
     std::atomic<int> m_peersClosed{0};
-    std::atomic<int> m_connections{0};
-    std::atomic<qint64> m_sent{0};
 };
