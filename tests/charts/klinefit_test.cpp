@@ -15,6 +15,7 @@
 #include "platform/forms.h"
 #include "platform/surface.h"
 #include "simservice/simmarket.h"
+#include "tests/charts/simdaily.h"
 #include "state/quotetables.h"
 #include "tests/charts/labelcheck.h"
 
@@ -55,21 +56,8 @@ QSize chartSize(const WindowSize& w) {
 
 const QDate kToday(2026, 12, 11);
 
-// Daily rows and today's two-minute series of instrument i, from the simulated market.
-QString simHistory(const SimMarket& market, int i) {
-    QStringList rows;
-    for (QDate d = kToday; rows.size() < 120; d = d.addDays(-1)) {
-        if (!SimMarket::isTradingDate(d))
-            continue;
-        const std::vector<double>& s = market.series(i, d);
-        const auto [low, high] = std::minmax_element(s.begin(), s.end());
-        rows << QStringLiteral("%1,%2,%3,%4,%5")
-                    .arg(d.toString(QStringLiteral("yyyy-MM-dd")), SimMarket::priceText(s.front()),
-                         SimMarket::priceText(s.back()), SimMarket::priceText(*high),
-                         SimMarket::priceText(*low));
-    }
-    return rows.join(u'|');
-}
+// Daily rows of instrument i, from the simulated market.
+QString simHistory(const SimMarket& market, int i) { return simDailyRows(market, i, kToday, 120); }
 IntradayInput simIntraday(const SimMarket& market, int i) {
     IntradayInput in;
     QDate d = kToday;

@@ -12,6 +12,7 @@
 #include "charts/klinemodel.h"
 #include "platform/surface.h"
 #include "simservice/simmarket.h"
+#include "tests/charts/simdaily.h"
 #include "state/quotetables.h"
 #include "tests/charts/labelcheck.h"
 
@@ -30,21 +31,7 @@ constexpr ChartSize kSizes[] = {{"1280", 1010, 560}, {"1024", 760, 520}, {"small
 
 const QDate kToday(2026, 12, 11);
 
-// Daily rows of instrument i over the 90 trading days before kToday, newest first, from the
-// simulated market's two-minute prices.
-QString simHistory(const SimMarket& market, int i) {
-    QStringList rows;
-    for (QDate d = kToday; rows.size() < 90; d = d.addDays(-1)) {
-        if (!SimMarket::isTradingDate(d)) continue;
-        const std::vector<double>& s = market.series(i, d);
-        const auto [low, high] = std::minmax_element(s.begin(), s.end());
-        rows << QStringLiteral("%1,%2,%3,%4,%5")
-                    .arg(d.toString(QStringLiteral("yyyy-MM-dd")), SimMarket::priceText(s.front()),
-                         SimMarket::priceText(s.back()), SimMarket::priceText(*high),
-                         SimMarket::priceText(*low));
-    }
-    return rows.join(u'|');
-}
+QString simHistory(const SimMarket& market, int i) { return simDailyRows(market, i, kToday, 90); }
 
 // Average of the closes of the N bars up to the last real bar.
 double lastAverage(const QStringList& bars, int N) {

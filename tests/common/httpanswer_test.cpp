@@ -1,10 +1,10 @@
 // The answer reader under the HTTP helper, fed directly: the same answer read whole, at every
 // split into two pieces and a byte at a time gives the same result.
 #include "platform/httptransport.h"
+#include "tests/support/compressed.h"
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
 
 namespace {
 
@@ -34,20 +34,7 @@ Outcome readPieces(const QByteArray& answer, const QList<qsizetype>& cuts, bool 
     return {reader.state(), reader.status(), body};
 }
 
-QByteArray gzipped(const QByteArray& text) {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(text.size()))),
-                   Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(static_cast<qsizetype>(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
+QByteArray gzipped(const QByteArray& text) { return compressed(text, 15 + 16); }
 
 } // namespace
 
