@@ -133,6 +133,13 @@ bool belowMinimumSize(float outerWidth, float outerHeight) {
     return !(outerHeight >= MainDesign::kMinHeight && outerWidth >= MainDesign::kMinWidth);
 }
 
+bool hidesIntoTray(bool minimised, bool minNoHide, bool minimisedByProgram, bool seenSinceShown,
+                   std::optional<bool> iconicOnDesktop) {
+    if (!minimised || minNoHide)
+        return false;
+    return minimisedByProgram || (seenSinceShown && iconicOnDesktop.value_or(true));
+}
+
 BoardColumns boardColumns(const std::function<int(const QString&)>& textWidth, const QStringList& heads,
                           const QStringList& names, int room) {
     // The widest text of each column; digits are equally wide in the board's fonts.

@@ -140,6 +140,16 @@ struct AddressBarPlan {
 // The window is below its minimum size.
 [[nodiscard]] bool belowMinimumSize(float outerWidth, float outerHeight);
 
+// Whether the layout hides the minimised main window into the tray (unless `minNoHide`): only for
+// a minimise that took place. Either the program made it itself (`minimisedByProgram`: a minimised
+// start), or the desktop did, which it can only do to a window it has put on screen since the
+// program last showed it (`seenSinceShown`) and then holds iconic (`iconicOnDesktop`; empty where
+// the desktop cannot tell). Shown again from the tray, the window is still reported minimised
+// for a moment, until the window manager has taken it on: hiding it then would leave it
+// withdrawn for good.
+[[nodiscard]] bool hidesIntoTray(bool minimised, bool minNoHide, bool minimisedByProgram, bool seenSinceShown,
+                                 std::optional<bool> iconicOnDesktop);
+
 // The quote board's twelve columns in pixels of the board's font (heads "市场名称" .. "卖出"):
 // each column as wide as the widest of its head and the texts it shows (prices of five digits and
 // three decimals, signed changes, the move arrow), plus a gap; the name column as wide as the

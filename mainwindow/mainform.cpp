@@ -50,6 +50,7 @@
 #include "platform/tray.h"
 #include "platform/vberror.h"
 #include "platform/vbtext.h"
+#include "platform/x11window.h"
 #include "state/configstate.h"
 #include "shell/hello.h"
 #include "shell/instance.h"
@@ -86,9 +87,11 @@
 #include <QScreen>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -892,7 +895,7 @@ void MainForm::Me_Resize(bool NoUpdateImg) {
     if (m_inResize)
         return;
     if (isMinimized()) {
-        if (!MinNoHide)
+        if (hidesIntoTray(true, MinNoHide, m_minimisedByProgram, m_seenSinceShown, platform::iconicOnDesktop(this)))
             hide();
         return;
     }
@@ -1030,14 +1033,33 @@ void MainForm::resizeEvent(QResizeEvent* event) {
 void MainForm::changeEvent(QEvent* event) {
     platform::Form::changeEvent(event);
     // Every change of the window state lays the window out again, as a resize does: the layout
-    // records the state a minimised window comes back in, and hides a minimised window. Qt
-    // reports the minimised state before showMinimized() has made the window visible, so the
-    // layout waits for the event loop, where that show cannot undo the hiding.
-    if (event->type() == QEvent::WindowStateChange)
+    // records the state a minimised window comes back in, and hides a minimised window into the
+    // tray when the minimise took place (hidesIntoTray). Qt reports the minimised state before
+    // showMinimized() has made the window visible, so the layout waits for the event loop, where
+    // that show cannot undo the hiding.
+    if (event->type() == QEvent::WindowStateChange) {
+        m_minimisedByProgram = isMinimized() && !event->spontaneous();
         QMetaObject::invokeMethod(this, platform::guard("Form_Resize", [this] { Me_Resize(false); }), Qt::QueuedConnection);
+    }
+}
+
+void MainForm::showEvent(QShowEvent* event) {
+    platform::Form::showEvent(event);
+    // Coming out of the minimised state shows the window again too (a spontaneous show event);
+    // only the program's own show waits for the window manager.
+    if (!event->spontaneous())
+        m_seenSinceShown = false;
+    // Exposure is the native window's news; the widget hears only of its paints.
+    if (QWindow* native = windowHandle())
+        native->installEventFilter(this);
 }
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle()) {
+        if (event->type() == QEvent::Expose && windowHandle()->isExposed())
+            m_seenSinceShown = true;
+        return platform::Form::eventFilter(watched, event);
+    }
     if (boardMouse(watched, event))
         return true;
     if (watched == MainView && event->type() == QEvent::Resize && !m_inResize) {

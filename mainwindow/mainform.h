@@ -206,6 +206,7 @@ protected:
     bool queryUnload() override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -248,6 +249,11 @@ private:
     bool m_framesDragging = false;
     int m_framesDragY = 0;
     bool m_inResize = false;
+    // The latest change of the window state made the window minimised at the program's own
+    // request (a minimised start), not on a report from the desktop.
+    bool m_minimisedByProgram = false;
+    // The window has been on screen (exposed) since the program last showed it.
+    bool m_seenSinceShown = false;
     bool m_addingTabs = false;
 };
 

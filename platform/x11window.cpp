@@ -10,6 +10,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #endif
@@ -127,6 +128,40 @@ void setStaysOnTop(QWidget* window, bool onTop) {
     // The native window changes in place: the window manager is told at once if it is shown.
     window->overrideWindowFlags(flags);
     native->setFlags(flags);
+}
+
+std::optional<bool> iconicOnDesktop(const QWidget* window) {
+#ifdef BRELTO_HAVE_XCB
+    if (window == nullptr || !window->isWindow() || qGuiApp == nullptr)
+        return std::nullopt;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const QWindow* handle = window->windowHandle();
+    if (x11 == nullptr || x11->connection() == nullptr || handle == nullptr || handle->handle() == nullptr)
+        return std::nullopt;
+    xcb_connection_t* c = x11->connection();
+    const auto id = static_cast<xcb_window_t>(handle->winId());
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    const xcb_get_property_cookie_t stateCookie = xcb_get_property(c, 0, id, wmState, wmState, 0, 2);
+    const xcb_get_window_attributes_cookie_t mapCookie = xcb_get_window_attributes(c, id);
+    xcb_get_property_reply_t* state = xcb_get_property_reply(c, stateCookie, nullptr);
+    xcb_get_window_attributes_reply_t* map = xcb_get_window_attributes_reply(c, mapCookie, nullptr);
+    std::optional<bool> iconic;
+    if (state != nullptr && map != nullptr) {
+        // ICCCM: the first value is WithdrawnState (0), NormalState (1) or IconicState (3); a
+        // window the window manager has not taken on has none. An iconic window is out of sight:
+        // one the window manager has put on screen again but not yet marked normal is not iconic.
+        constexpr uint32_t kIconicState = 3;
+        iconic = state->format == 32 && xcb_get_property_value_length(state) >= 4 &&
+                 *static_cast<const uint32_t*>(xcb_get_property_value(state)) == kIconicState &&
+                 map->map_state != XCB_MAP_STATE_VIEWABLE;
+    }
+    free(state);
+    free(map);
+    return iconic;
+#else
+    (void)window;
+    return std::nullopt;
+#endif
 }
 
 } // namespace platform

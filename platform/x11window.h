@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 class QWidget;
 
 namespace platform {
@@ -21,5 +23,12 @@ void followOwner(QWidget* window);
 // again now (the window manager would forget what it knew of it); Qt makes it again at the next
 // show, whose show event gives the hints again (skipTaskbar, followOwner).
 void setStaysOnTop(QWidget* window, bool onTop);
+
+// Whether the window manager holds the top-level window iconic (its WM_STATE) and out of sight,
+// which is how the desktop minimises a window; empty where the platform is not X11 or the window
+// has no native window. Qt's minimised state can say otherwise for a while: shown again after it
+// was minimised and withdrawn, a window may be reported minimised until the window manager has
+// taken it on again.
+[[nodiscard]] std::optional<bool> iconicOnDesktop(const QWidget* window);
 
 } // namespace platform

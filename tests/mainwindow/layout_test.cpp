@@ -191,6 +191,33 @@ TEST(MainLayout, ScrollAndMinimum) {
     EXPECT_TRUE(belowMinimumSize(12000, 7000));
 }
 
+// Only a minimise that took place hides the main window into the tray: the program's own, or the
+// desktop's on a window it has had on screen since it was last shown. A report of a minimised
+// state before the window manager has taken a shown window on again is no minimise.
+TEST(MainLayout, HidesIntoTheTrayOnlyAfterARealMinimise) {
+    const std::optional<bool> iconic = true, notIconic = false, unknown = std::nullopt;
+    struct Case {
+        const char* what;
+        bool minimised, minNoHide, byProgram, seen;
+        std::optional<bool> desktop;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"minimised by the user from the title bar", true, false, false, true, iconic, true},
+        {"minimised start", true, false, true, false, unknown, true},
+        {"minimised start before the window manager took it on", true, false, true, false, notIconic, true},
+        {"no desktop to ask (offscreen)", true, false, false, true, unknown, true},
+        {"report while a shown window waits for the window manager", true, false, false, false, iconic, false},
+        {"report after the window manager mapped it again", true, false, false, true, notIconic, false},
+        {"never shown, never asked: no minimise of the desktop's", true, false, false, false, unknown, false},
+        {"minimised to the taskbar (minnohide)", true, true, false, true, iconic, false},
+        {"minimised start with minnohide", true, true, true, false, unknown, false},
+        {"not minimised", false, false, false, true, iconic, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hidesIntoTray(c.minimised, c.minNoHide, c.byProgram, c.seen, c.desktop), c.hides) << c.what;
+}
+
 TEST(BoardColumns, EveryColumnHoldsItsWidestTextAndTheLongestName) {
     // A font where a Chinese character is 12 pixels wide and everything else 6.
     const auto width = [](const QString& text) {

@@ -249,6 +249,45 @@ TEST_F(WindowsOnTheDesktop, TheBossKeyBringsAMinimisedMainWindowBackWithTheFocus
         << "the focus is elsewhere: " << activeWindow().toStdString();
 }
 
+// A second start hands over and the running copy's main window comes back every time, maximised,
+// whichever way it left: minimised (into the tray) or hidden by the boss key. Shown again from the
+// tray, the window is for a moment still reported minimised, and a hiding into the tray acting on
+// that report left it withdrawn in a few tries of every hundred; so the road is taken many times,
+// and each time the window must still be in sight a while after it came.
+TEST_F(WindowsOnTheDesktop, ASecondStartBringsTheMainWindowBackEveryTime) {
+    service->notices().clear();
+    const QString main = start();
+    ASSERT_FALSE(main.isEmpty()) << "no main window: " << program.output();
+    struct Road {
+        const char* name;
+        QStringList keys; // xdotool's words that take the main window out of sight
+    };
+    const Road roads[] = {
+        {"minimised", {QStringLiteral("windowminimize"), main}},
+        {"boss key", {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+alt+w")}},
+    };
+    const auto cameBack = [&] {
+        return desktop::placement(main).viewable && desktop::isMaximised(main) &&
+               !desktop::netWmState(main).contains(QStringLiteral("_NET_WM_STATE_HIDDEN"));
+    };
+    constexpr int kTries = 60;
+    for (int i = 0; i < kTries; ++i) {
+        // Three of every four tries through the tray, where the fault was.
+        const Road& road = roads[i % 4 == 3 ? 1 : 0];
+        SCOPED_TRACE(std::string("try ") + std::to_string(i + 1) + ", " + road.name);
+        tool(road.keys);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop::placement(main).viewable; }, 5000)) << "still in sight";
+        QTest::qWait(100 * (i % 3));
+        QProcess& second = program.start(hostsOf(*service));
+        ASSERT_TRUE(endsWithin(second, 20000)) << "the second start did not end";
+        EXPECT_EQ(second.exitCode(), 0);
+        ASSERT_TRUE(QTest::qWaitFor(cameBack, 5000)) << "the main window did not come back";
+        // A window hidden again just after it came would be out of sight by now.
+        QTest::qWait(600);
+        ASSERT_TRUE(cameBack()) << "the main window left again after it came back";
+    }
+}
+
 // The tray menu's market list: every instrument from the first, the current one ticked; a choice
 // switches the program's instrument as the main window's selector does, down to set.ini.
 TEST_F(WindowsOnTheDesktop, TrayMenuChoosesTheInstrument) {
