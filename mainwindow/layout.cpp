@@ -13,7 +13,10 @@ FramePlan placeFrame(const FrameInput& in) {
     p.yymz = {0, p.maintab.top + p.maintab.height + in.newsOleHeight, in.scaleWidth, stripHeight};
     p.web7 = {-15, in.textAdHeight, p.yymz.width, in.yymzHeight};
     p.oleMoveOle = {in.mainViewLeft, MainDesign::kBoardHeadHeight, in.mainViewWidth, in.mainViewHeight};
-    p.vscroll = {in.mainViewWidth - in.vscrollWidth - 30, 0, in.vscrollWidth, in.mainViewHeight};
+    // Beside the head row and the rows alike: a bar that ended above the viewport's foot would
+    // leave the last row's cells beside it in sight.
+    p.vscroll = {in.mainViewWidth - in.vscrollWidth - 30, 0, in.vscrollWidth,
+                 MainDesign::kBoardHeadHeight + in.mainViewHeight};
     if (in.oleMoveHeight - in.mainViewHeight > 0) {
         p.vscrollMax = static_cast<int>(std::floor(
             (in.oleMoveHeight - in.mainViewHeight + MainDesign::kBoardHeadHeight) / 100));
@@ -173,6 +176,16 @@ BoardColumns boardColumns(const std::function<int(const QString&)>& textWidth, c
         left += c.width[k];
     }
     return c;
+}
+
+std::array<bool, 12> boardColumnsInView(const BoardColumns& columns, int offset, int room) {
+    std::array<bool, 12> inView{};
+    for (int k = 0; k < 12; ++k) {
+        const int left = offset + columns.left[k];
+        const int textRight = left + columns.width[k] - kBoardColumnGap;
+        inView[k] = left >= 0 && textRight <= room;
+    }
+    return inView;
 }
 
 QRect normalPlacement(QSize design, const QRect& workArea, QSize minimum) {

@@ -54,7 +54,7 @@ struct FrameInput {
     float frame1Height = MainDesign::kFrame1Height;
     float mainViewLeft = 0; // the board's viewport, the panel of tab 1
     float mainViewWidth = 0;
-    float mainViewHeight = 0;
+    float mainViewHeight = 0; // below the head row: where the rows show
     float oleMoveHeight = 0; // all rows of the board
     float vscrollWidth = MainDesign::kVScrollWidth;
     float twipsY = 15;
@@ -166,6 +166,11 @@ struct BoardColumns {
 [[nodiscard]] BoardColumns boardColumns(const std::function<int(const QString&)>& textWidth,
                                         const QStringList& heads, const QStringList& names,
                                         int room = std::numeric_limits<int>::max());
+
+// Which columns of a board moved sideways to `offset` (pixels, negative when dragged left) stand
+// whole in a viewport `room` pixels wide: a column cut at either edge would show part of a figure,
+// which reads as another, so it is not shown at all. The gap after a column's text may be cut.
+[[nodiscard]] std::array<bool, 12> boardColumnsInView(const BoardColumns& columns, int offset, int room);
 
 // The window's place when it is neither maximised nor minimised: its design size, made smaller
 // where the work area is smaller (keeping room for the window manager's frame, so the title bar

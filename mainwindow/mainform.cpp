@@ -181,6 +181,8 @@ MainForm::MainForm() {
     QString ownIcon; // the program's own file: its icon
     SetFormIcon(this, ownIcon, 0);
     setFont(songFont(12));
+    // Un-maximised by the window manager, it comes back from the tray or the boss key as it was.
+    platform::heedDesktopUnmaximise(this);
     // The design's minimum of 9600 x 7200 twips, as a window minimum.
     setMinimumSize(static_cast<int>(MainDesign::kMinWidth) / TwipsX,
                    static_cast<int>(MainDesign::kMinHeight) / TwipsY);
@@ -1129,6 +1131,8 @@ bool MainForm::boardMouse(QObject* watched, QEvent* event) {
                 rowHighlight(static_cast<int>(boardRows.size()), i, QuoteBackColor);
             for (size_t r = 0; r < colours.size(); ++r)
                 setBackground(boardRows[r].Mvole, colours[r]);
+            // The rows repainted under the scroll bar: it is drawn over them again.
+            VScroll->raise();
         } else if (type == QEvent::MouseButtonDblClick) {
             // "卖出" has no double-click of its own, and it must not reach the row under it either.
             if (watched == row.TL[ColSell])
@@ -1501,11 +1505,18 @@ void MainForm::placeBoardColumns() {
 
 int MainForm::boardWidth() const { return m_columns.right() + kBoardFirstLeft; }
 
-// The rows and their heads move sideways together, so every column stays under its head.
+// The rows and their heads move sideways together, so every column stays under its head; a
+// column the viewport or the scroll bar would cut is not shown.
 void MainForm::moveBoardSideways(int left) {
     OleMove->move(left, OleMove->y());
-    for (int c = 0; c < kBoardColumns; ++c)
+    const int room = VScroll->isVisibleTo(MainView) ? VScroll->x() : OlemoveOle->width();
+    const std::array<bool, 12> inView = boardColumnsInView(m_columns, left, room);
+    for (int c = 0; c < kBoardColumns; ++c) {
         Mcaps[c]->setGeometry(left + m_columns.left[c], kHeadTop, m_columns.width[c], kHeadHeight);
+        Mcaps[c]->setVisible(inView[c]);
+        for (const BoardRow& row : boardRows)
+            row.TL[c]->setVisible(inView[c]);
+    }
 }
 
 void MainForm::ensureBoardRows(int count) {

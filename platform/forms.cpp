@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -134,6 +135,15 @@ void Form::showForm(QWidget* owner, bool modal) {
     if (owner != parentWidget() || flags != windowFlags())
         setParent(owner, flags);
     const bool placedItself = testAttribute(Qt::WA_Moved);
+    if (modal && owner != nullptr && !ownedWindowRule(m_kind, ownerStateOf(owner)).opensNow) {
+        // A modal window cannot leave without ending the wait for its answer, nor stand on the
+        // desktop without its owner: it waits out of sight until the owner is back, and is not
+        // shown at all when the owner goes for good.
+        const QPointer<Form> self(this);
+        const bool ownerBack = waitForOwner(owner, m_kind);
+        if (!self || !ownerBack || !isLoaded())
+            return;
+    }
     if (!placedItself) {
         if (owner != nullptr)
             centreOnOwner(this);
@@ -172,14 +182,10 @@ void Form::showForm(QWidget* owner, bool modal) {
     installEventFilter(&watcher);
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     QPointer<Form> self(this);
-    // A modal window cannot leave without ending its wait: iconic until its owner is back.
-    m_awayWithOwner = !opensNow;
-    if (m_awayWithOwner)
-        setWindowState(windowState() | Qt::WindowMinimized);
+    m_awayWithOwner = false;
     show();
     raise();
-    if (!m_awayWithOwner)
-        activateWindow();
+    activateWindow();
     if (!isHidden())
         loop.exec(QEventLoop::DialogExec);
     // The form may be gone by now: an unload inside the loop deletes it there.
@@ -304,10 +310,18 @@ void Form::focusNewestBox() {
         if (f->parentWidget() != nullptr && f->parentWidget()->window() == this && isBox(f->m_kind) &&
             f->isVisible() && !f->isMinimized())
             newest = f;
-    if (newest == nullptr)
-        return;
-    newest->raise();
-    newest->activateWindow();
+    if (newest != nullptr) {
+        newest->raise();
+        newest->activateWindow();
+    }
+    // A modal box of this form waits for its answer and lets nothing else take input: it stays in
+    // front of the boxes that came back with its owner.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != this && modal->isVisible() && !modal->isMinimized() &&
+        modal->parentWidget() != nullptr && modal->parentWidget()->window() == this) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 OwnedWindowRule ownedWindowRule(OwnedKind kind, OwnerState state) {
@@ -345,6 +359,59 @@ OwnerState ownerStateOf(const QWidget* owner) {
     if (!window->isVisible())
         return OwnerState::Hidden;
     return window->isMaximized() ? OwnerState::Maximised : OwnerState::Normal;
+}
+
+namespace {
+
+// Ends a wait once the owner's window is shown, hidden or changes its state.
+class OwnerStateWatcher : public QObject {
+public:
+    explicit OwnerStateWatcher(std::function<void()> changed) : m_changed(std::move(changed)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+            event->type() == QEvent::WindowStateChange)
+            m_changed();
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
+} // namespace
+
+bool waitForOwner(QWidget* owner, OwnedKind kind) {
+    if (owner == nullptr)
+        return !programEnding();
+    const QPointer<QWidget> window = owner->window();
+    const auto mayOpen = [&] { return window != nullptr && ownedWindowRule(kind, ownerStateOf(window)).opensNow; };
+    const auto gone = [&] {
+        return window == nullptr || ownerStateOf(window) == OwnerState::Closing || programEnding();
+    };
+    if (mayOpen() || gone())
+        return mayOpen() && !programEnding();
+    const WaitScope scope;
+    QEventLoop loop;
+    // Left once what the owner's change set going has run (its windows come back with it), so a
+    // window that waited opens in front of them.
+    const auto look = [&] {
+        if (mayOpen() || gone())
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    };
+    OwnerStateWatcher watcher(look);
+    window->installEventFilter(&watcher);
+    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    // The state is read after the change is through; a slow look also catches a road that tells
+    // nothing.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, look);
+    poll.start(250);
+    loop.exec();
+    if (window != nullptr)
+        window->removeEventFilter(&watcher);
+    return mayOpen() && !programEnding();
 }
 
 namespace detail {

@@ -52,6 +52,11 @@ struct OwnedWindowRule {
     return state == OwnerState::Normal || state == OwnerState::Maximised;
 }
 
+// Waits, with the event loop running, until a window of `kind` may open for `owner` (its rule's
+// opensNow), as a modal window must that cannot be shown before then: true once it may, false
+// when the owner goes for good (unloaded or closing) or the program ends first.
+[[nodiscard]] bool waitForOwner(QWidget* owner, OwnedKind kind);
+
 // A box that waits for an answer takes the focus when it opens.
 [[nodiscard]] constexpr bool isBox(OwnedKind kind) {
     return kind == OwnedKind::AnswerBox || kind == OwnedKind::SelfClosingBox;

@@ -5,6 +5,7 @@
 #include "platform/x11window.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace platform {
@@ -49,12 +50,16 @@ BoxAnswer messageBox(const QString& text, const QString& title, BoxButtons butto
         return closedAnswer(buttons);
     if (handler())
         return handler()(text, boxCaption(title), buttons, icon);
+    // Asked while its owner is away, the question waits for it, out of sight; an owner gone for
+    // good takes the question with it.
+    const QPointer<QWidget> ownerAtAsking = owner;
+    if (owner != nullptr && !waitForOwner(owner, OwnedKind::AnswerBox))
+        return closedAnswer(buttons);
+    if (ownerAtAsking == nullptr && owner != nullptr)
+        return closedAnswer(buttons);
     const WaitScope scope;
     QMessageBox box(owner);
     followOwner(&box);
-    // An answer is waited for all the same: iconic until its owner is back on screen.
-    if (owner != nullptr && !onScreen(ownerStateOf(owner)))
-        box.setWindowState(Qt::WindowMinimized);
     box.setWindowTitle(boxCaption(title));
     // Texts from the service are shown as written, never as markup.
     box.setTextFormat(Qt::PlainText);

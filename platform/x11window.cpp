@@ -1,7 +1,12 @@
 #include "platform/x11window.h"
 
+#include <optional>
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -10,9 +15,11 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #endif
 
 namespace platform {
@@ -33,6 +40,35 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     return a;
 }
 
+// The X connection and the native window of a top-level widget, where it has one.
+struct NativeWindow {
+    xcb_connection_t* c = nullptr;
+    xcb_window_t id = XCB_WINDOW_NONE;
+};
+std::optional<NativeWindow> nativeWindow(const QWidget* window) {
+    if (window == nullptr || !window->isWindow() || qGuiApp == nullptr)
+        return std::nullopt;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const QWindow* handle = window->windowHandle();
+    if (x11 == nullptr || x11->connection() == nullptr || handle == nullptr || handle->handle() == nullptr)
+        return std::nullopt;
+    return NativeWindow{x11->connection(), static_cast<xcb_window_t>(handle->winId())};
+}
+
+// The window's _NET_WM_STATE atoms as the server holds them now; empty when it has none.
+std::vector<xcb_atom_t> netWmState(xcb_connection_t* c, xcb_window_t id) {
+    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 64), nullptr);
+    std::vector<xcb_atom_t> atoms;
+    if (reply != nullptr && reply->format == 32) {
+        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        atoms.assign(values, values + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    return atoms;
+}
+
 } // namespace
 #endif
 
@@ -51,8 +87,16 @@ void skipTaskbar(QWidget* window) {
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
     const xcb_atom_t skip[2] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
     // Not yet mapped (a show event, before the map): the property itself, which the window
-    // manager reads when it takes the window on; mapped: the request to the window manager.
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 2, skip);
+    // manager reads when it takes the window on; mapped: the request to the window manager. Only
+    // what the property lacks is added, so that shows in a row do not repeat the atoms.
+    const std::vector<xcb_atom_t> held = netWmState(c, id);
+    std::vector<xcb_atom_t> missing;
+    for (const xcb_atom_t a : skip)
+        if (std::find(held.begin(), held.end(), a) == held.end())
+            missing.push_back(a);
+    if (!missing.empty())
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32,
+                            static_cast<uint32_t>(missing.size()), missing.data());
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
@@ -132,14 +176,11 @@ void setStaysOnTop(QWidget* window, bool onTop) {
 
 std::optional<bool> iconicOnDesktop(const QWidget* window) {
 #ifdef BRELTO_HAVE_XCB
-    if (window == nullptr || !window->isWindow() || qGuiApp == nullptr)
+    const std::optional<NativeWindow> native = nativeWindow(window);
+    if (!native)
         return std::nullopt;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    const QWindow* handle = window->windowHandle();
-    if (x11 == nullptr || x11->connection() == nullptr || handle == nullptr || handle->handle() == nullptr)
-        return std::nullopt;
-    xcb_connection_t* c = x11->connection();
-    const auto id = static_cast<xcb_window_t>(handle->winId());
+    xcb_connection_t* c = native->c;
+    const xcb_window_t id = native->id;
     const xcb_atom_t wmState = atom(c, "WM_STATE");
     const xcb_get_property_cookie_t stateCookie = xcb_get_property(c, 0, id, wmState, wmState, 0, 2);
     const xcb_get_window_attributes_cookie_t mapCookie = xcb_get_window_attributes(c, id);
@@ -161,6 +202,76 @@ std::optional<bool> iconicOnDesktop(const QWidget* window) {
 #else
     (void)window;
     return std::nullopt;
+#endif
+}
+
+std::optional<bool> maximisedOnDesktop(const QWidget* window) {
+#ifdef BRELTO_HAVE_XCB
+    const std::optional<NativeWindow> native = nativeWindow(window);
+    if (!native)
+        return std::nullopt;
+    const std::vector<xcb_atom_t> held = netWmState(native->c, native->id);
+    const auto holds = [&](const char* name) {
+        return std::find(held.begin(), held.end(), atom(native->c, name)) != held.end();
+    };
+    return holds("_NET_WM_STATE_MAXIMIZED_HORZ") && holds("_NET_WM_STATE_MAXIMIZED_VERT");
+#else
+    (void)window;
+    return std::nullopt;
+#endif
+}
+
+#ifdef BRELTO_HAVE_XCB
+namespace {
+
+// Hears the window manager delete a watched window's _NET_WM_STATE, which Qt does not.
+class StateDeletionFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+        if (property->state != XCB_PROPERTY_DELETE)
+            return false;
+        for (const QPointer<QWidget>& watched : std::as_const(m_windows)) {
+            const std::optional<NativeWindow> native = nativeWindow(watched);
+            if (!native || native->id != property->window || property->atom != atom(native->c, "_NET_WM_STATE"))
+                continue;
+            // Read again once the event is through: a withdrawn window loses the property too.
+            QTimer::singleShot(0, watched, [watched] {
+                if (watched == nullptr || !watched->isVisible() || watched->isMinimized() ||
+                    !watched->isMaximized() || maximisedOnDesktop(watched).value_or(true))
+                    return;
+                // The window manager has it so already: Qt's request changes nothing on the desktop.
+                watched->setWindowState(watched->windowState() & ~Qt::WindowMaximized);
+            });
+        }
+        return false;
+    }
+
+    QList<QPointer<QWidget>> m_windows;
+};
+
+} // namespace
+#endif
+
+void heedDesktopUnmaximise(QWidget* window) {
+#ifdef BRELTO_HAVE_XCB
+    if (window == nullptr || QCoreApplication::instance() == nullptr)
+        return;
+    static StateDeletionFilter* filter = [] {
+        auto* f = new StateDeletionFilter;
+        QCoreApplication::instance()->installNativeEventFilter(f);
+        return f;
+    }();
+    filter->m_windows.removeAll(nullptr);
+    if (!filter->m_windows.contains(window))
+        filter->m_windows.append(window);
+#else
+    (void)window;
 #endif
 }
 

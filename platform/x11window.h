@@ -31,4 +31,13 @@ void setStaysOnTop(QWidget* window, bool onTop);
 // taken it on again.
 [[nodiscard]] std::optional<bool> iconicOnDesktop(const QWidget* window);
 
+// Whether the window manager holds the top-level window maximised (its _NET_WM_STATE); empty
+// where the platform is not X11 or the window has no native window.
+[[nodiscard]] std::optional<bool> maximisedOnDesktop(const QWidget* window);
+
+// Keeps a top-level window's maximised state the desktop's: a window manager that takes the last
+// state away by deleting _NET_WM_STATE (an un-maximise, on some) goes unheard by Qt, which would
+// go on calling the window maximised and show it so again after a hide.
+void heedDesktopUnmaximise(QWidget* window);
+
 } // namespace platform

@@ -79,7 +79,7 @@ TEST(MainLayout, BoardScrollBar) {
         const FramePlan p = placeFrame(in);
         EXPECT_EQ(p.vscrollVisible, c.visible) << c.rows;
         EXPECT_EQ(p.vscrollMax, c.max) << c.rows;
-        EXPECT_EQ(p.vscroll, (TwipRect{15600 - 255 - 30, 0, 255, c.viewport}));
+        EXPECT_EQ(p.vscroll, (TwipRect{15600 - 255 - 30, 0, 255, 420 + c.viewport}));
         EXPECT_EQ(p.oleMoveOle, (TwipRect{0, 420, 15600, c.viewport}));
     }
 }
@@ -216,6 +216,38 @@ TEST(MainLayout, HidesIntoTheTrayOnlyAfterARealMinimise) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(hidesIntoTray(c.minimised, c.minNoHide, c.byProgram, c.seen, c.desktop), c.hides) << c.what;
+}
+
+// A column stands in view whole or not at all: cut by the viewport's left edge after a drag, or by
+// its right edge (the scroll bar's left side), it would show part of a figure.
+TEST(BoardColumns, OnlyWholeColumnsAreInView) {
+    BoardColumns columns;
+    for (int k = 0; k < 12; ++k) {
+        columns.left[k] = kBoardFirstLeft + k * 60;
+        columns.width[k] = 60; // 50 of text and the gap
+    }
+    struct Case {
+        const char* what;
+        int offset;
+        int room;
+        int first; // the first and last column in view; -1 when none
+        int last;
+    };
+    const Case cases[] = {
+        {"the whole board", 0, 2000, 0, 11},
+        {"the text of the last column ends at the edge", 0, kBoardFirstLeft + 11 * 60 + 50, 0, 11},
+        {"one pixel short of it", 0, kBoardFirstLeft + 11 * 60 + 49, 0, 10},
+        {"a narrow viewport", 0, 400, 0, 5},
+        {"dragged left by one pixel", -kBoardFirstLeft - 1, 400, 1, 5},
+        {"dragged left by three columns", -kBoardFirstLeft - 180, 400, 3, 8},
+        {"dragged so that every column is cut", -kBoardFirstLeft - 30, 40, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::array<bool, 12> inView = boardColumnsInView(columns, c.offset, c.room);
+        for (int k = 0; k < 12; ++k)
+            EXPECT_EQ(inView[k], c.first >= 0 && k >= c.first && k <= c.last) << "column " << k;
+    }
 }
 
 TEST(BoardColumns, EveryColumnHoldsItsWidestTextAndTheLongestName) {

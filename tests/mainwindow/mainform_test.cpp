@@ -46,6 +46,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -660,14 +661,38 @@ TEST_F(MainWindow, AlertsRingInThePopUpAndStaleQuotesAreShownThere) {
     IsVip = false;
 }
 
+// What the board shows of its cells: each is in view whole, beside the scroll bar, or not at all,
+// with its head; a scroll bar shown runs the viewport's full height, so no cell peeks out below it.
+void expectBoardCellsWholeOrHidden(const MainForm& m, const std::string& where) {
+    const bool bar = m.VScroll->isVisibleTo(m.MainView);
+    const int room = bar ? m.VScroll->x() : m.MainView->width();
+    if (bar) {
+        EXPECT_EQ(m.VScroll->geometry().bottom(), m.MainView->height() - 1) << where;
+    }
+    for (size_t i = 0; i < m.boardRows.size(); ++i) {
+        for (int c = 0; c < 12; ++c) {
+            const QLabel* cell = m.boardRows[i].TL[c];
+            EXPECT_EQ(cell->isVisibleTo(m.MainView), m.Mcaps[c]->isVisibleTo(m.MainView)) << where << " column " << c;
+            if (!cell->isVisibleTo(m.MainView))
+                continue;
+            const int left = leftInView(m, cell);
+            EXPECT_GE(left, 0) << where << " row " << i << " column " << c;
+            EXPECT_LE(left + cell->fontMetrics().horizontalAdvance(cell->text()), room)
+                << where << " row " << i << " column " << c << ": " << cell->text().toStdString() << " is cut";
+        }
+    }
+}
+
 TEST_F(MainWindow, BoardColumnsHoldTheirTextsAndStayUnderTheirHeads) {
     configure();
     MainForm& m = Main();
     m.showNormal();
-    for (const int windowWidth : {1280, 1024, 640}) {
-        m.resize(windowWidth, windowWidth > 640 ? 768 : 480);
+    for (const QSize size : {QSize(1280, 768), QSize(1024, 768), QSize(800, 600), QSize(640, 480)}) {
+        const int windowWidth = size.width();
+        m.resize(size);
         platform::pauseMs(0);
         ASSERT_GE(m.boardRows.size(), 10u);
+        expectBoardCellsWholeOrHidden(m, std::to_string(windowWidth) + " px");
         for (size_t i = 0; i < m.boardRows.size(); ++i) {
             const auto& row = m.boardRows[i];
             EXPECT_LE(row.TL[0]->sizeHint().width(), row.TL[0]->width())
@@ -695,6 +720,8 @@ TEST_F(MainWindow, BoardColumnsHoldTheirTextsAndStayUnderTheirHeads) {
     EXPECT_LE(leftInView(m, sell) + sell->width(), m.MainView->width()) << "卖出 came into view";
     for (int c = 0; c < 12; ++c)
         EXPECT_EQ(leftInView(m, m.boardRows[3].TL[c]), leftInView(m, m.Mcaps[c])) << "column " << c << " after the drag";
+    expectBoardCellsWholeOrHidden(m, "after the drag");
+    EXPECT_FALSE(m.boardRows[0].TL[0]->isVisibleTo(m.MainView)) << "the name column, dragged out of view, is still shown";
 }
 
 // A service whose instrument names are 100,000 characters long: every name is shown within its

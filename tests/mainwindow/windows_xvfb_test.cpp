@@ -20,10 +20,6 @@
 #include <memory>
 #include <optional>
 
-#if __has_include(<xcb/xcb.h>)
-#include <xcb/xcb.h>
-#endif
-
 namespace {
 
 constexpr int kPatienceMs = 30000;
@@ -573,42 +569,6 @@ TEST_F(WindowsOnTheDesktop, EveryAlertPopUpStaysAboveOtherPrograms) {
 
 namespace {
 
-// Asks the window manager to take a window's maximised state away, as its title-bar button does.
-void unmaximise(const QString& window) {
-#if __has_include(<xcb/xcb.h>)
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c) != 0) {
-        xcb_disconnect(c);
-        ADD_FAILURE() << "no X connection";
-        return;
-    }
-    const auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        free(reply);
-        return a;
-    };
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = static_cast<xcb_window_t>(window.toULong());
-    event.type = atom("_NET_WM_STATE");
-    event.data.data32[0] = 0; // remove
-    event.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
-    event.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
-    event.data.data32[3] = 1;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
-    xcb_disconnect(c);
-#else
-    (void)window;
-    ADD_FAILURE() << "built without xcb";
-#endif
-}
-
 // One of the program's windows as the desktop shows it after a step.
 struct Seen {
     QString id;
@@ -900,6 +860,7 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
         {kTray, Out::Tray, Back::BossKey, false, ""},
         {kTray, Out::BossKey, Back::BossKey, false, "900x600"},
         {kTray, Out::BossKey, Back::HandOver, false, ""},
+        {kTray, Out::Tray, Back::TrayIcon, false, ""},
         {kTaskbar, Out::Minimise, Back::TrayIcon, false, ""},
         {kTaskbar, Out::Minimise, Back::TrayMenu, false, ""},
         {kTaskbar, Out::Minimise, Back::MiniWindow, false, ""},
@@ -917,7 +878,22 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
             ASSERT_NO_FATAL_FAILURE(startRun(std::strcmp(run, kTaskbar) == 0, main));
         }
         if (std::strcmp(row.before, "900x600") == 0) {
-            unmaximise(main);
+            // Un-maximised as a user does it, by the title bar's maximise button (left of the
+            // close button): the window manager then deletes the window's state, which Qt does not
+            // hear of.
+            const auto maximiseButton = [&] {
+                const QRect client = desktop::placement(main).client;
+                desktop::clickAt(QPoint(client.right() + 1 - 28, client.top() - 11));
+            };
+            if (!desktop::isMaximised(main)) {
+                maximiseButton();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::isMaximised(main); }, 5000))
+                    << "the title bar's button did not maximise the main window";
+                QTest::qWait(500);
+            }
+            maximiseButton();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop::isMaximised(main); }, 5000))
+                << "the title bar's button did not un-maximise the main window";
             QTest::qWait(500);
             desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), main, QStringLiteral("900"),
                                                       QStringLiteral("600")});
@@ -925,6 +901,7 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
             ASSERT_FALSE(desktop::isMaximised(main));
         }
         const QRect mainBefore = desktop::placement(main).client;
+        const bool maximisedBefore = desktop::isMaximised(main);
 
         // Out: nothing of it in sight but the alert (and the mini window and the tray icon where
         // the road keeps them); no box above other programs.
@@ -942,13 +919,13 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
                 << "the settings chosen in the tray menu did not open";
         }
         if (std::strcmp(row.before, "quote copied from the tray menu") == 0) {
-            // "复制当前行情信息": its box confirms the copy at once, in sight for its whole time,
-            // then goes by itself while the main window is still in the tray.
+            // "复制当前行情信息": its box confirms the copy at once, in sight while the main window
+            // is still in the tray, then goes by itself. How long it stays is its own timer's,
+            // counted while it is in sight (the message box tests); reading the desktop under load
+            // is no clock for it.
             trayMenu(4);
             EXPECT_TRUE(QTest::qWaitFor([&] { return inSight(look(), "^复制信息$"); }, 3000))
                 << "the copy's box did not show while the main window is in the tray";
-            QTest::qWait(1500);
-            EXPECT_TRUE(inSight(look(), "^复制信息$")) << "the copy's box closed before its time";
             EXPECT_TRUE(QTest::qWaitFor([&] { return !inSight(look(), "^复制信息$"); }, 8000))
                 << "the copy's box did not close itself";
         }
@@ -980,8 +957,8 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
         const QList<Seen> back = look();
         const QRect mainAfter = desktop::placement(main).client;
         EXPECT_EQ(desktop::isMaximised(main), row.maximised) << desktop::netWmState(main).join(u' ').toStdString();
-        if (!row.maximised && row.before[0] == 0 && row.out == Out::BossKey) {
-            EXPECT_EQ(mainAfter.size(), mainBefore.size()) << "the boss key changed the main window's size";
+        if (!row.maximised && !maximisedBefore) {
+            EXPECT_EQ(mainAfter.size(), mainBefore.size()) << "the road back changed the main window's size";
         }
         if (std::strcmp(row.before, "900x600") == 0) {
             EXPECT_EQ(mainAfter.size(), QSize(900, 600));
@@ -1024,9 +1001,21 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
         }
     }
 
-    // Out by a log-out ("logged in elsewhere"): its box comes in front of the open notice with
-    // the focus, and after it every owned window goes with the main window.
+    // Out by a log-out ("logged in elsewhere") heard while the main window is minimised: its box
+    // waits for the main window out of sight (not a box on the desktop beside no owner), comes with
+    // it in front of the open notices with the focus, and after it every owned window goes with the
+    // main window.
+    goOut(Out::Minimise, main);
+    QTest::qWait(1200);
     service->accounts().forceLoggedInElsewhere(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->accounts().forcedElsewhere() == 0; }, 20000))
+        << "no keep-alive heard that the account is logged in elsewhere";
+    QTest::qWait(1500);
+    for (const Seen& s : look()) {
+        const bool trayIconOrKept = s.client.width() <= 32 || s.title == u"Mini" || s.title == u"提醒";
+        EXPECT_FALSE(s.viewable && !trayIconOrKept) << s.title.toStdString() << " is in sight while the main window is away";
+    }
+    comeBack(Back::TrayIcon);
     QString box;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -1042,6 +1031,7 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
     for (const Seen& notice : titled(look(), "重要播报"))
         EXPECT_GT(stack.indexOf(box), stack.indexOf(notice.id)) << "the box opened under a notice";
     EXPECT_EQ(activeWindow(), box);
+    EXPECT_GT(desktop::placement(box).client.width(), 200) << "the box was not laid out";
     savePicture(screen(), QStringLiteral("owned_logged_in_elsewhere_over_notices.png"));
     desktop::press(box, QStringLiteral("Return"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !inSight(look(), "^Quillor V"); }, 10000)) << "no log-out";

@@ -577,33 +577,44 @@ TEST_F(Forms, OwnedFormsLeaveAndComeBackWithTheirOwner) {
     }
 }
 
-// A modal form asked for while its owner is away waits iconic (hiding it would end the wait), and
-// its owner's return brings it on screen.
-TEST_F(Forms, AModalFormWaitsIconicForItsOwner) {
-    auto* owner = new PlainForm;
-    owner->setGeometry(100, 100, 600, 400);
-    owner->show();
-    owner->setWindowState(Qt::WindowMinimized);
-    owner->hide();
-    pauseMs(0);
-    auto* modal = new PlainForm;
-    modal->resize(200, 100);
-    bool sawIconic = false;
-    bool cameBack = false;
-    QTimer::singleShot(0, [&] {
-        sawIconic = modal->isMinimized() && modal->isVisible();
-        owner->setWindowState(Qt::WindowNoState);
+// A modal form asked for while its owner is away waits out of sight (shown iconic, a window
+// manager may map it anyway, beside no owner), and its owner's return brings it on screen; an
+// owner that goes for good takes it along unseen.
+TEST_F(Forms, AModalFormWaitsOutOfSightForItsOwner) {
+    for (const bool ownerComesBack : {true, false}) {
+        SCOPED_TRACE(ownerComesBack ? "the owner comes back" : "the owner goes");
+        auto* owner = new PlainForm;
+        owner->setGeometry(100, 100, 600, 400);
         owner->show();
-        QTimer::singleShot(50, [&] {
-            cameBack = modal->isVisible() && !modal->isMinimized();
-            modal->unload();
+        owner->setWindowState(Qt::WindowMinimized);
+        owner->hide();
+        pauseMs(0);
+        QPointer<PlainForm> modal = new PlainForm;
+        modal->resize(200, 100);
+        bool seenWhileAway = true;
+        bool cameBack = false;
+        QTimer::singleShot(0, [&] {
+            seenWhileAway = modal != nullptr && modal->isVisible();
+            if (!ownerComesBack) {
+                owner->unload();
+                return;
+            }
+            owner->setWindowState(Qt::WindowNoState);
+            owner->show();
+            QTimer::singleShot(50, [&] {
+                cameBack = modal != nullptr && modal->isVisible() && !modal->isMinimized() && modal->isModal();
+                if (modal != nullptr)
+                    modal->unload();
+            });
         });
-    });
-    modal->showForm(owner, true);
-    EXPECT_TRUE(sawIconic);
-    EXPECT_TRUE(cameBack);
-    owner->unload();
-    deleteUnloadedForms();
+        modal->showForm(owner, true);
+        EXPECT_FALSE(seenWhileAway);
+        EXPECT_EQ(cameBack, ownerComesBack);
+        if (ownerComesBack)
+            owner->unload();
+        deleteUnloadedForms();
+        EXPECT_TRUE(modal == nullptr) << "the box outlived its owner";
+    }
 }
 
 TEST_F(Forms, AFreeFormOpensInTheMiddleOfTheWorkAreaUnlessItPlacedItself) {

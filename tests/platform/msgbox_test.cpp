@@ -92,6 +92,59 @@ TEST(QuestionBox, NoticeAnswersOkHoweverItCloses) {
     }
 }
 
+// A question whose owner is away (minimised into the tray) waits for it out of sight: no box on the
+// desktop beside no owner; the owner's return brings it, whole, to be answered. An owner closed
+// meanwhile takes the question along unanswered.
+TEST(QuestionBox, WaitsOutOfSightForAnOwnerThatIsAway) {
+    for (const bool ownerComesBack : {true, false}) {
+        SCOPED_TRACE(ownerComesBack ? "the owner comes back" : "the owner is closed");
+        auto* owner = new QWidget;
+        owner->setGeometry(100, 100, 600, 400);
+        owner->show();
+        owner->setWindowState(Qt::WindowMinimized);
+        owner->hide();
+        bool seenWhileAway = false;
+        QSize sizeWhenSeen;
+        int looks = 0;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            const bool boxUp = box != nullptr && box->isVisible();
+            if (owner != nullptr && !owner->isVisible()) {
+                seenWhileAway = seenWhileAway || boxUp;
+                if (++looks == 10) {
+                    if (!ownerComesBack) {
+                        delete owner;
+                        owner = nullptr;
+                        return;
+                    }
+                    owner->setWindowState(Qt::WindowNoState);
+                    owner->show();
+                }
+                return;
+            }
+            if (boxUp) {
+                sizeWhenSeen = box->size();
+                buttonOf(*box, QStringLiteral("确定"))->click();
+            }
+        });
+        poll.start();
+        const BoxAnswer answer = messageBox(QStringLiteral("您的账号已经在其它地方被登录,请退出其它登录后再次尝试登录."),
+                                            QStringLiteral("Quillor"), BoxButtons::Ok, BoxIcon::Information, owner);
+        poll.stop();
+        EXPECT_FALSE(seenWhileAway) << "the box stood on the desktop while its owner was away";
+        EXPECT_EQ(answer, BoxAnswer::Ok);
+        if (ownerComesBack) {
+            EXPECT_GT(sizeWhenSeen.width(), 200) << "the box was not laid out";
+            EXPECT_GT(sizeWhenSeen.height(), 60) << "the box was not laid out";
+        } else {
+            EXPECT_FALSE(sizeWhenSeen.isValid()) << "the box came although its owner was gone";
+        }
+        delete owner;
+    }
+}
+
 TEST(QuestionBox, AnEmptyTitleShowsTheProgramsTitle) {
     // Not the executable's name, whatever that is (here the test's own).
     struct Case {
