@@ -373,18 +373,16 @@ void Kline::paintChart(float MaxMinBai) {
     s.ForeColor = Yangcol;
     m_tickSpans.clear();
     m_textBoxes.clear();
-    for (const auto& [i, month] : m_read.ticks) {
-        const double x = 630 + i * l->slotWidth;
-        s.CurrentX = x - 45;
+    for (const MonthCaption& c : monthCaptions(m_read.ticks, l->slotWidth, [&s](const QString& t) { return s.TextWidth(t); })) {
+        s.CurrentX = c.markLeft;
         s.CurrentY = H - 195;
         s.Print(QStringLiteral("|"));
-        s.CurrentX = x - 15;
+        s.CurrentX = c.numberLeft;
         s.CurrentY = H - 195;
-        const QString number = u' ' + QString::number(month);
-        s.Print(number);
-        m_tickSpans.emplace_back(x - 15 + s.TextWidth(QStringLiteral(" ")), x - 15 + s.TextWidth(number));
+        s.Print(u' ' + QString::number(c.month));
+        m_tickSpans.emplace_back(c.numberLeft + s.TextWidth(QStringLiteral(" ")), c.right);
         const double tickHeight = s.TextHeight(QStringLiteral("|"));
-        m_textBoxes.push_back({x - 45, H - 195, x - 45 + s.TextWidth(QStringLiteral("|")), H - 195 + tickHeight});
+        m_textBoxes.push_back({c.markLeft, H - 195, c.markLeft + s.TextWidth(QStringLiteral("|")), H - 195 + tickHeight});
         m_textBoxes.push_back({m_tickSpans.back().first, H - 195, m_tickSpans.back().second, H - 195 + tickHeight});
     }
     s.setDrawStyle(platform::vbDot);

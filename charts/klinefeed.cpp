@@ -190,6 +190,16 @@ void KlineFeed::build() {
     if (ProdName[c].isEmpty() && m_host.loadData &&
         !(m_host.loadDataActive && m_host.loadDataActive()))
         m_host.loadData();
+    const auto hasHistory = [c] { return ProdDayText[c].contains(u'|'); };
+    if (KPeriod < 2 && !hasHistory() && m_host.loadLine) {
+        m_host.loadLine(static_cast<int16_t>(c));
+        // Another instrument was chosen while this history was on its way: it stays stored for
+        // later, but the chart keeps what it shows until the one chosen now has its own.
+        if (CurProd != c) {
+            build();
+            return;
+        }
+    }
     const float price = ProdPrice[c][0];
     const float high = ProdHigh[c];
     const float low = ProdLow[c];
@@ -207,10 +217,6 @@ void KlineFeed::build() {
         text = in.series[0];
     } else {
         text = ProdDayText[c];
-        if ((text.isEmpty() || !text.contains(u'|')) && m_host.loadLine) {
-            m_host.loadLine(static_cast<int16_t>(c));
-            text = ProdDayText[c];
-        }
         if (!text.isEmpty())
             text = patchTodayRow(text, m_host.today ? m_host.today() : klineToday(), price, high, low);
     }

@@ -200,6 +200,21 @@ std::vector<std::pair<int, int>> monthTicks(const QStringList& bars) {
     return ticks;
 }
 
+std::vector<MonthCaption> monthCaptions(const std::vector<std::pair<int, int>>& ticks, double slotWidth,
+                                        const std::function<double(const QString&)>& textWidth) {
+    constexpr double kPixel = 15;
+    std::vector<MonthCaption> shown;
+    for (const auto& [i, month] : ticks) {
+        const double x = kKMarginLeft + i * slotWidth;
+        MonthCaption c{i, month, x - 45, x - 15, 0};
+        c.right = c.numberLeft + textWidth(u' ' + QString::number(month));
+        if (!shown.empty() && c.markLeft < shown.back().right + kPixel)
+            continue;
+        shown.push_back(c);
+    }
+    return shown;
+}
+
 std::optional<KCaption> ShowCaptionTexts(QString& text, QString& lastCaption, bool kRmb,
                                          float nowRmb) {
     if (!text.contains(u',')) {

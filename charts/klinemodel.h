@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -108,6 +109,21 @@ struct MaLine {
 
 // Month ticks: (record index, month) for each record whose month differs from the one before.
 [[nodiscard]] std::vector<std::pair<int, int>> monthTicks(const QStringList& bars);
+// A month tick as the date strip prints it: its mark "|" at markLeft, its number (with a leading
+// blank) at numberLeft, the whole reaching to right; twips.
+struct MonthCaption {
+    int index = 0;
+    int month = 0;
+    double markLeft = 0;
+    double numberLeft = 0;
+    double right = 0;
+};
+// The ticks the strip prints on slots slotWidth twips wide: a tick that would come within a pixel
+// of the caption printed before it is left out, mark and number, so two month numbers never run
+// together into one (a month of a day or two at the strip's start, or a narrow chart).
+[[nodiscard]] std::vector<MonthCaption> monthCaptions(const std::vector<std::pair<int, int>>& ticks,
+                                                      double slotWidth,
+                                                      const std::function<double(const QString&)>& textWidth);
 
 // The caption read-outs cKai, cMax, cMin, cShou, cZD from a six-field caption text.
 struct KCaption {

@@ -13,9 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <set>
+#include <utility>
+
 namespace {
 
-QString history(int n, const QDate& newest) {
+// Daily rows around base: opens and closes from base to base + 6, highs base + 9, lows base - 5.
+QString history(int n, const QDate& newest, int base = 400) {
     QStringList rows;
     QDate d = newest;
     for (int k = 0; rows.size() < n; d = d.addDays(-1)) {
@@ -23,10 +29,10 @@ QString history(int n, const QDate& newest) {
             continue;
         rows << QStringLiteral("%1,%2,%3,%4,%5")
                     .arg(d.toString(QStringLiteral("yyyy-MM-dd")))
-                    .arg(400 + k % 7)
-                    .arg(401 + k % 5)
-                    .arg(409)
-                    .arg(395);
+                    .arg(base + k % 7)
+                    .arg(base + 1 + k % 5)
+                    .arg(base + 9)
+                    .arg(base - 5);
         ++k;
     }
     return rows.join(u'|');
@@ -44,7 +50,11 @@ protected:
         panel = buildKlinePanel(frame.get(), tab.get());
         panel.Klines->resize(807, 454);
         host.today = [] { return QDate(2026, 12, 10); };
-        host.loadLine = [this](int16_t) { ++loadLines; };
+        host.loadLine = [this](int16_t prod) {
+            ++loadLines;
+            if (slowHistory)
+                slowHistory(prod);
+        };
         host.loadData = [this] {
             ++loads;
             // The load's own tail draws the charts again while it is still active.
@@ -67,6 +77,7 @@ protected:
     int loads = 0;
     int loadLines = 0;
     bool active = false;
+    std::function<void(int16_t)> slowHistory; // the history's load, when the test stands in for it
 };
 
 } // namespace
@@ -173,6 +184,83 @@ TEST_F(KlineFeedTest, HeadReadOutsWaitForTheBarsOfTheirInstrument) {
     // Read-outs of the instrument shown show at once.
     feed->setCaption(1, QStringLiteral("0,60.1,59.2,59.9,-0.13,-"));
     EXPECT_EQ(k.cShou.Caption, QStringLiteral("59.9"));
+}
+
+// A history on its way while the user switches on: the host's load waits for its answer and runs
+// the presses made meanwhile, as the wait's event loop would. Whatever the chart shows at any
+// moment is one instrument whole, the head's name, its read-outs and the candles; a history that
+// comes for an instrument no longer chosen is never drawn, and the one chosen last is drawn once
+// its own history has come.
+TEST_F(KlineFeedTest, SwitchesWhileAHistoryLoadsShowOneInstrumentAtATime) {
+    // 黄金T+D's and 人民币账户铂金's histories are slow; 美元账户白银 is shown, 美元黄金's is at hand.
+    enum { Gold, Silver, Platinum, DollarGold };
+    const std::array<QString, 4> names = {QStringLiteral("黄金T+D"), QStringLiteral("美元账户白银"),
+                                          QStringLiteral("人民币账户铂金"), QStringLiteral("美元黄金")};
+    const std::array<int, 4> base = {950, 55, 240, 420};
+    const auto caption = [&](int p) { return QStringLiteral("0,%1,%2,%3,+1.00,-").arg(base[p] + 9).arg(base[p] - 5).arg(base[p] + 3); };
+    struct Case {
+        const char* what;
+        std::vector<int> meanwhile; // pressed while 黄金T+D's history is on its way
+    };
+    const Case cases[] = {
+        {"one switch", {}},
+        {"a second switch to another slow history", {Platinum}},
+        {"back to the instrument shown", {Silver}},
+        {"on to an instrument whose history is at hand", {DollarGold}},
+        {"on to a slow one, then to one at hand", {Platinum, DollarGold}},
+        {"away and back to the one on its way", {Platinum, Gold}},
+    };
+    Kline& k = *panel.Klines;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearQuoteTables();
+        for (int p = 0; p < 4; ++p)
+            ProdName[p] = names[p];
+        ProdDayText[Silver] = history(120, QDate(2026, 12, 10), base[Silver]);
+        ProdDayText[DollarGold] = history(120, QDate(2026, 12, 10), base[DollarGold]);
+        std::set<int> drawn;
+        const auto oneInstrument = [&]() -> ::testing::AssertionResult {
+            const int p = feed->shownProd();
+            if (p < 0 || p >= 4)
+                return ::testing::AssertionFailure() << "no instrument shown";
+            drawn.insert(p);
+            const double close = k.bars()[LastRealBar(k.bars())].section(u',', 2, 2).toDouble();
+            if (k.Label5.Caption == names[p] && k.cShou.Caption == QString::number(base[p] + 3) &&
+                close >= base[p] && close <= base[p] + 9)
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << k.Label5.Caption.toStdString() << " with the close "
+                                                 << k.cShou.Caption.toStdString() << " over candles closing at " << close;
+        };
+        const auto press = [&](int p) {
+            CurProd = static_cast<int16_t>(p);
+            feed->setCaption(p, caption(p));
+            feed->RefreshK();
+            EXPECT_TRUE(oneInstrument()) << "after the press on " << names[p].toStdString();
+        };
+        press(Silver);
+        ASSERT_EQ(feed->shownProd(), Silver);
+
+        bool waiting = false;
+        std::vector<int> meanwhile = c.meanwhile;
+        slowHistory = [&](int16_t p) {
+            if (waiting || !ProdDayText[p].isEmpty())
+                return; // the loader takes one history at a time
+            waiting = true;
+            for (const int q : std::exchange(meanwhile, {}))
+                press(q);
+            EXPECT_TRUE(oneInstrument()) << "while " << names[p].toStdString() << "'s history is on its way";
+            ProdDayText[p] = history(120, QDate(2026, 12, 10), base[p]);
+            waiting = false;
+        };
+        press(Gold);
+        slowHistory = nullptr;
+        const int wanted = CurProd;
+        EXPECT_EQ(feed->shownProd(), wanted);
+        EXPECT_TRUE(oneInstrument());
+        if (wanted != Gold) {
+            EXPECT_EQ(drawn.count(Gold), 0u) << "a history no longer wanted was drawn";
+        }
+    }
 }
 
 TEST(KlineBarTest, ControlsFlowIntoRowsAndStayWhole) {

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 using platform::RecordingSurface;
@@ -262,6 +263,76 @@ TEST_F(KlineFit, HeadAveragesAndReadOutsWholeAtEverySize) {
             }
         }
     }
+}
+
+// The date strip's month captions ("|" and the month's number) at every window size, for daily
+// bars of every count the "＋"/"－" buttons give and for weekly bars, on every clock of some weeks
+// around a year's end, so that the first bar falls on a month's last days and the boundaries of
+// a narrow chart's months lie close: no caption meets another (two numbers would read as one),
+// the first bar's month is always captioned, and a month is left out only where its caption would
+// have come within a pixel of the one before it.
+TEST_F(KlineFit, DateStripCaptionsNeverMeet) {
+    const int gold = SimMarket::indexOf(QStringLiteral("mgold"));
+    ASSERT_GE(gold, 0);
+    int leftOut = 0;
+    for (const int seed : {1, 7}) {
+        const SimMarket seeded(seed);
+        for (QDate today(2026, 11, 23); today <= QDate(2027, 1, 8); today = today.addDays(1)) {
+            if (!SimMarket::isTradingDate(today))
+                continue;
+            const QString daily = simDailyRows(seeded, gold, today, 360);
+            std::vector<std::pair<QString, QString>> barSets; // what, bars
+            for (const int16_t wanted : {35, 90, 200, 355}) {
+                int16_t count = wanted;
+                barSets.emplace_back(QStringLiteral("%1 daily bars").arg(wanted), dailyBars(daily, count));
+            }
+            barSets.emplace_back(QStringLiteral("weekly bars"),
+                                 weeklyBars(daily, static_cast<float>(seeded.series(gold, today).back())));
+            for (const WindowSize& window : kWindows) {
+                const QSize size = chartSize(window);
+                const double H = size.height() * 15.0;
+                for (const auto& [what, bars] : barSets) {
+                    SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << today.toString(Qt::ISODate).toStdString()
+                                                    << ", " << window.name << ", " << what.toStdString());
+                    auto* surface = new RecordingSurface(0, 0);
+                    Kline k{std::unique_ptr<platform::Surface>(surface)};
+                    k.resize(size);
+                    k.DrawKline(bars, SimMarket::instruments()[gold].name, QStringLiteral("日线图"));
+                    ASSERT_TRUE(k.dataReady());
+                    std::vector<SurfaceOp> strip;
+                    for (const SurfaceOp& op : surface->ops(SurfaceOp::Kind::Text))
+                        if (op.y1 >= H - kKMarginBottom)
+                            strip.push_back(op);
+                    std::sort(strip.begin(), strip.end(), [](const SurfaceOp& a, const SurfaceOp& b) { return a.x1 < b.x1; });
+                    for (size_t a = 1; a < strip.size(); ++a)
+                        EXPECT_GT(inkBox(strip[a]).left(), inkBox(strip[a - 1]).right())
+                            << '"' << strip[a - 1].text.toStdString() << "\" and \"" << strip[a].text.toStdString()
+                            << "\" meet at " << strip[a].x1;
+                    // Each month's tick, printed or left out only where it would meet the caption
+                    // printed before it.
+                    const std::vector<std::pair<int, int>> ticks = monthTicks(k.bars());
+                    ASSERT_FALSE(ticks.empty());
+                    double printedEnd = -1e9;
+                    for (size_t t = 0; t < ticks.size(); ++t) {
+                        const auto [i, month] = ticks[t];
+                        const double mark = kKMarginLeft + i * k.layout().slotWidth - 45;
+                        const auto at = std::find_if(strip.begin(), strip.end(), [&](const SurfaceOp& op) {
+                            return op.text == u"|" && std::abs(op.x1 - mark) < 1e-6;
+                        });
+                        if (at == strip.end() || at + 1 == strip.end()) {
+                            EXPECT_NE(t, 0u) << "the first bar's month is left out";
+                            EXPECT_LT(mark, printedEnd + 15) << "month " << month << " left out with room for it";
+                            ++leftOut;
+                            continue;
+                        }
+                        EXPECT_EQ((at + 1)->text.trimmed(), QString::number(month));
+                        printedEnd = inkBox(*(at + 1)).right();
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(leftOut, 0) << "no clock brought two captions close";
 }
 
 // The data window holds every caption and value whole: a bar of 15-minute prices gives the

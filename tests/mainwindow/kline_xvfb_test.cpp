@@ -210,11 +210,14 @@ TEST_F(KlineOnDisplay, PeriodsKeysAndCrosshairOnTheKlineTab) {
     EXPECT_FALSE(klines->crossOn());
 }
 
-// The year history slow: a press on the short list switches the K-line tab from 黄金T+D to
-// 美元账户白银. While the new history is on its way the chart shows the old instrument whole (its
-// name, its candles, its close in the head), never one's name over the other's prices, and the
-// status line keeps "加载月数据.." until the history has come; then the new instrument, whole.
-// Pictures: kline_slow_switch_waiting.png (during the wait), kline_slow_switch_done.png.
+// The year history slow: presses on the short list switch the K-line tab while a history is on
+// its way: one switch; a second switch, a second later, to another slow history; a switch back,
+// a second later, to the instrument shown. Whatever the chart shows is one instrument whole (its
+// name, its candles, its close in the head), never one's name over another's prices; a history
+// that comes for an instrument no longer chosen is never drawn, and the status line keeps
+// "加载月数据.." while the chosen instrument's history is on its way. At the end the instrument
+// chosen last, whole. Pictures: kline_slow_switch_waiting.png (the first row, during the wait),
+// kline_slow_switch_done.png.
 TEST_F(KlineOnDisplay, SlowHistorySwitchShowsOneInstrumentAtATime) {
     MainForm& main = memberToMain();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
@@ -225,20 +228,17 @@ TEST_F(KlineOnDisplay, SlowHistorySwitchShowsOneInstrumentAtATime) {
                 return i;
         return -1;
     };
-    const int gold = indexOf(QStringLiteral("黄金T+D"));
-    const int silver = indexOf(QStringLiteral("美元账户白银"));
-    ASSERT_GE(gold, 0);
-    ASSERT_GE(silver, 0);
     platform::pauseMs(500);
     dismissBoxes();
     auto* klines = main.findChild<Kline*>(QStringLiteral("Klines"));
     ASSERT_NE(klines, nullptr);
     main.Maintab->Tabs().Item(3).setSelected(true);
-    clickOn(main.shortLines[gold].BLabels, QPoint(4, main.shortLines[gold].BLabels->height() / 2));
-    ASSERT_TRUE(waitUntil([&] { return klines->dataReady() && klines->Label5.Caption == ProdName[gold]; }, 15000));
+    const auto pressOn = [&](int prod) {
+        clickOn(main.shortLines[prod].BLabels, QPoint(4, main.shortLines[prod].BLabels->height() / 2));
+    };
 
-    // The head's close and the last candle's close of one instrument lie close together; the two
-    // instruments' prices lie some fifteen times apart.
+    // The head's close and the last candle's close of one instrument lie close together; the
+    // instruments' prices lie some four times apart or more.
     const auto oneInstrument = [&]() -> ::testing::AssertionResult {
         const QStringList& bars = klines->bars();
         const double close = bars[LastRealBar(bars)].section(u',', 2, 2).toDouble();
@@ -248,38 +248,87 @@ TEST_F(KlineOnDisplay, SlowHistorySwitchShowsOneInstrumentAtATime) {
         return ::testing::AssertionFailure() << klines->Label5.Caption.toStdString() << ": close " << head
                                              << " in the head, " << close << " on the candles";
     };
-    ASSERT_TRUE(oneInstrument());
 
-    service->setFaultDelayMs(8000);
-    service->setFault(QStringLiteral("*"), SimService::Endpoint::Year, SimService::Fault::Delay);
-    // The press's handler waits for the history inside itself: the screen is read by a timer,
-    // as the window repaints during that wait.
-    bool pictured = false;
-    int waited = 0;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (CurProd != silver || klines->Label5.Caption == ProdName[silver])
-            return;
-        EXPECT_EQ(klines->Label5.Caption, ProdName[gold]);
-        EXPECT_TRUE(oneInstrument()) << "after " << waited << " ms";
-        EXPECT_EQ(main.Nextupti->text(), QStringLiteral("加载月数据..")) << "after " << waited << " ms";
-        if (waited >= 5000 && !pictured) {
-            savePicture(main.grab().toImage(), QStringLiteral("kline_slow_switch_waiting.png"));
-            pictured = true;
+    struct Row {
+        const char* what;
+        QString from;  // shown before, its history at hand
+        QString first; // pressed first, its history slow
+        QString then;  // pressed a second later, or none
+    };
+    const Row rows[] = {
+        {"one switch", QStringLiteral("人民币账户白银"), QStringLiteral("美元账户白银"), QString()},
+        {"a second switch to another slow history", QStringLiteral("美元账户白银"), QStringLiteral("黄金T+D"),
+         QStringLiteral("人民币账户铂金")},
+        {"back to the instrument shown", QStringLiteral("人民币账户铂金"), QStringLiteral("美元账户铂金"),
+         QStringLiteral("人民币账户铂金")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int from = indexOf(row.from);
+        const int first = indexOf(row.first);
+        const int then = row.then.isEmpty() ? -1 : indexOf(row.then);
+        ASSERT_GE(from, 0);
+        ASSERT_GE(first, 0);
+        ASSERT_TRUE(row.then.isEmpty() || then >= 0);
+        ASSERT_TRUE(ProdDayText[first].isEmpty()) << "the slow history was loaded before";
+        const int last = then >= 0 ? then : first;
+        for (const int p : {from, first, last})
+            ASSERT_FALSE(main.shortLines[p].BLabels->visibleRegion().isEmpty()) << ProdName[p].toStdString();
+
+        service->clearFaults();
+        pressOn(from);
+        ASSERT_TRUE(waitUntil([&] { return klines->dataReady() && klines->Label5.Caption == ProdName[from]; }, 15000));
+        ASSERT_TRUE(oneInstrument());
+
+        service->setFaultDelayMs(8000);
+        service->setFault(QStringLiteral("*"), SimService::Endpoint::Year, SimService::Fault::Delay);
+        // The press's handler waits for the history inside itself: the screen is read, and the
+        // second press made, by timers, as the window repaints during that wait.
+        bool pictured = &row != &rows[0];
+        int waited = 0;
+        bool pressed = false;
+        bool sawLoading = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            pressed = pressed || CurProd != from;
+            sawLoading = sawLoading || main.Nextupti->text() == QStringLiteral("加载月数据..");
+            if (!pressed || klines->Label5.Caption == ProdName[last])
+                return;
+            EXPECT_EQ(klines->Label5.Caption, ProdName[from]) << "after " << waited << " ms";
+            EXPECT_TRUE(oneInstrument()) << "after " << waited << " ms";
+            EXPECT_EQ(main.Nextupti->text(), QStringLiteral("加载月数据..")) << "after " << waited << " ms";
+            if (waited >= 5000 && !pictured) {
+                savePicture(main.grab().toImage(), QStringLiteral("kline_slow_switch_waiting.png"));
+                pictured = true;
+            }
+            waited += look.interval();
+        });
+        look.start(250);
+        QTimer second;
+        second.setSingleShot(true);
+        if (then >= 0) {
+            QObject::connect(&second, &QTimer::timeout, [&] { pressOn(then); });
+            second.start(1000);
         }
-        waited += look.interval();
-    });
-    look.start(250);
-    clickOn(main.shortLines[silver].BLabels, QPoint(4, main.shortLines[silver].BLabels->height() / 2));
-    ASSERT_TRUE(waitUntil([&] { return CurProd == silver && klines->Label5.Caption == ProdName[silver]; }, 20000));
-    look.stop();
-    EXPECT_GE(waited, 6000) << "the history came sooner than the delay";
-    EXPECT_TRUE(pictured);
-    ASSERT_EQ(klines->Label5.Caption, ProdName[silver]);
-    EXPECT_TRUE(oneInstrument());
-    service->clearFaults();
-    platform::pauseMs(300);
-    EXPECT_TRUE(oneInstrument());
+        pressOn(first);
+        // Done once the instrument chosen last shows and no history is on its way any more.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return sawLoading && !second.isActive() && CurProd == last &&
+                       klines->Label5.Caption == ProdName[last] &&
+                       main.Nextupti->text() != QStringLiteral("加载月数据..");
+            },
+            30000));
+        look.stop();
+        if (last != from)
+            EXPECT_GE(waited, 6000) << "the history came sooner than the delay";
+        EXPECT_TRUE(pictured);
+        EXPECT_TRUE(oneInstrument());
+        service->clearFaults();
+        platform::pauseMs(300);
+        EXPECT_EQ(klines->Label5.Caption, ProdName[last]);
+        EXPECT_TRUE(oneInstrument());
+    }
     savePicture(main.grab().toImage(), QStringLiteral("kline_slow_switch_done.png"));
 }
 
