@@ -44,6 +44,12 @@ constexpr double kMarkerHeight = 240;
 constexpr double kLabelGap = 60;           // least room between two axis labels
 constexpr double kMarginPad = 15;          // a pixel between an axis label and the frame
 constexpr double kRmbLabelInset = 30;      // the RMB labels start this far into the margin
+// The series read-outs keep this much room beside and above or below another text (a digit's
+// width beside: "价格:903.86" next to "当前" would read as one line), and stay this far above or
+// below the crosshair's line, as the design's lowest one does.
+constexpr double kReadoutGapAcross = 90;
+constexpr double kReadoutGapDown = 30;
+constexpr double kReadoutOffLine = 60;
 constexpr int kCreatedMarkers = 144; // members 1 .. 144 beside the design member 0
 
 QString songTi() {
@@ -232,6 +238,12 @@ const QStringList& Chart::series(int k) const {
 
 // --- Steps the drawings share ------------------------------------------------------------------
 
+void Chart::clearPicture() {
+    m_surface->BackColor = kWhite;
+    m_surface->Cls();
+    m_textBoxes.clear();
+}
+
 // pRows grows by one with every drawing; the hosts set it again before each one.
 int32_t Chart::widenColumns() {
     if (m_pRows < std::numeric_limits<int32_t>::max()) ++m_pRows;
@@ -281,14 +293,30 @@ void Chart::drawValueLevels(const ChartLayout& l, bool rmbAxis) {
                                          m_margins.Right - kRmbLabelInset - kMarginPad, measure)
                        .texts;
     }
+    // A label is centred on its level, but none reaches below the plot's bottom line: under it
+    // run the captions and the time read-out, which would cover the label's lower half, and the
+    // label would have to move aside from the first caption. The bottom level's label stands on
+    // the line instead; another level so near it is left unlabelled (its label would stand as
+    // near the bottom level's line as its own).
+    const double lowestTop = H() - m_margins.Bottom - lineHeight;
+    const auto labelTop = [&](int i) {
+        const double top = charts::levelY(l, m_margins, i) - lineHeight / 2;
+        return i == levels ? std::min(top, lowestTop) : top;
+    };
     std::vector<charts::LabelSpan> spans;
     for (int i = 0; i <= levels; ++i) {
-        const double y = charts::levelY(l, m_margins, i);
-        spans.push_back({y - lineHeight / 2, y + lineHeight / 2});
+        const double top = labelTop(i);
+        spans.push_back({top, top + lineHeight});
     }
-    const std::vector<bool> shown = charts::spacedLabels(spans, texts, kLabelGap);
+    const auto belowTheLine = [&](QStringList labels) {
+        for (int i = 0; i < levels && i < labels.size(); ++i)
+            if (labelTop(i) > lowestTop) labels[i].clear();
+        return labels;
+    };
+    const std::vector<bool> shown = charts::spacedAxisLabels(spans, belowTheLine(texts), kLabelGap);
     const std::vector<bool> rmbShown =
-        rmbAxis ? charts::spacedLabels(spans, rmbTexts, kLabelGap) : std::vector<bool>();
+        rmbAxis ? charts::spacedAxisLabels(spans, belowTheLine(rmbTexts), kLabelGap)
+                : std::vector<bool>();
     // A label beside a bottom caption keeps a gap from it ("971.75" beside "6" would read as
     // 971.756): it moves left within its margin, or is left out.
     const auto clearOfCaptions = [this](QRectF box, double lo) -> std::optional<QRectF> {
@@ -313,13 +341,12 @@ void Chart::drawValueLevels(const ChartLayout& l, bool rmbAxis) {
         if (shown[static_cast<size_t>(i)]) {
             const QString& text = texts[i];
             const double width = s.TextWidth(text);
-            const QRectF box(m_margins.Left / 2.0 - width / 2, y - lineHeight / 2, width,
-                             lineHeight);
+            const QRectF box(m_margins.Left / 2.0 - width / 2, labelTop(i), width, lineHeight);
             if (const auto placed = clearOfCaptions(box, 0)) print(*placed, text);
         }
         if (rmbAxis && rmbShown[static_cast<size_t>(i)]) {
             const QString& rmbText = rmbTexts[i];
-            const QRectF rmbBox(rmbLeft, y - lineHeight / 2, s.TextWidth(rmbText), lineHeight);
+            const QRectF rmbBox(rmbLeft, labelTop(i), s.TextWidth(rmbText), lineHeight);
             if (!touchesCaption(rmbBox)) print(rmbBox, rmbText);
         }
     }
@@ -405,8 +432,7 @@ void Chart::DrawNum(const QStringList& LinesArray, const QList<OleColor>& ColorA
     const int32_t columns = widenColumns();
     m_chartType = Dwtypenum;
     Surface& s = *m_surface;
-    s.BackColor = kWhite;
-    s.Cls();
+    clearPicture();
     const ChartLayout l = layout(columns, PointSpacing::Widened);
     s.setDrawStyle(platform::vbSolid);
     drawFrameAndGrid(l, columns);
@@ -453,8 +479,7 @@ void Chart::DrawNumLine(const QString& LinesArray, OleColor ColorArray,
     if (!Bcap.isEmpty()) m_pointDates = Bcap.split(u',');
 
     Surface& s = *m_surface;
-    s.BackColor = kWhite;
-    s.Cls();
+    clearPicture();
     const ChartLayout l = layout(columns, PointSpacing::Exact);
     s.setDrawStyle(platform::vbSolid);
     drawFrameAndGrid(l, columns);
@@ -505,8 +530,7 @@ void Chart::DrawLine(const QString& LinesArray, OleColor ColorArray, const QStri
     m_chartType = 2;
     if (LineFs == -1) LineFs = 1;
     Surface& s = *m_surface;
-    s.BackColor = kWhite;
-    s.Cls();
+    clearPicture();
     const ChartLayout l = layout(columns, PointSpacing::Widened);
     s.setDrawStyle(platform::vbSolid);
     drawFrameAndGrid(l, columns);
@@ -536,8 +560,7 @@ void Chart::DrawGraph(const QStringList& LinesArray, const QList<OleColor>& Colo
     const int32_t columns = widenColumns();
     m_chartType = 1;
     Surface& s = *m_surface;
-    s.BackColor = kWhite;
-    s.Cls();
+    clearPicture();
     const ChartLayout l = layout(columns, PointSpacing::Widened);
     s.setDrawStyle(platform::vbSolid);
     drawFrameAndGrid(l, columns);
@@ -590,6 +613,10 @@ void Chart::Xie(int32_t Xiex, int32_t Xiey, int32_t Xcolor, const QString& Xfont
         s.CurrentX = W() - Xiex - tw;
         s.CurrentY = H() - Xiey;
     }
+    if (!Xfontstr.isEmpty())
+        m_textBoxes.push_back({s.CurrentX, s.CurrentY,
+                               s.CurrentX + std::max(tw, s.TextWidth(Xfontstr)),
+                               s.CurrentY + s.TextHeight(Xfontstr)});
     s.Print(Xfontstr);
     s.ForeColor = kBlack;
     s.setFontName(songTi());
@@ -614,6 +641,8 @@ void Chart::LineLegend(const QString& LegendArray, OleColor ColorArray, int32_t 
     m_legendBottom = bottom + 40;
     s.FilledBox(m_legendX, m_legendY, m_legendRight, bottom + 40, kWhite);
     s.Box(m_legendX, m_legendY, m_legendRight, bottom, kGreyText);
+    m_textBoxes.push_back({static_cast<double>(m_legendX), static_cast<double>(m_legendY),
+                           static_cast<double>(m_legendRight), m_legendBottom});
 
     const auto y0 = static_cast<int32_t>(top);
     const charts::TwipRect swatch = charts::legendSwatch(m_legendX, y0);
@@ -643,8 +672,12 @@ void Chart::DrawLegend(const QStringList& LegendArray, const QList<OleColor>& Co
     m_legendRight = m_legendX + w + 300;
     const double bottom = s.CurrentY;
     m_legendBottom = bottom + 40;
-    s.Box(m_legendX, m_legendY, m_legendRight, bottom + 40, kWhite);
+    // On white, as the one-entry legend: a grid or price line through an entry would run
+    // through its date and price.
+    s.FilledBox(m_legendX, m_legendY, m_legendRight, bottom + 40, kWhite);
     s.Box(m_legendX, m_legendY, m_legendRight, bottom, kGreyText);
+    m_textBoxes.push_back({static_cast<double>(m_legendX), static_cast<double>(m_legendY),
+                           static_cast<double>(m_legendRight), m_legendBottom});
 
     s.CurrentY = top;
     for (qsizetype i = 0; i < LegendArray.size(); ++i) {
@@ -705,13 +738,16 @@ void Chart::placeHorizontal(double Y) {
     m_labelx.Width = charts::roomFor(
         m_margins.Left, platform::textWidthTwips(m_labelx.Font, m_labelx.Caption) + 2 * TwipsX);
     m_labelx.Left = 0;
-    m_labelx.Top = Y - m_labelx.Height / 2;
+    // Centred on the line, but never below the plot's bottom line, under which the time read-out
+    // stands (it would cover the value's lower half), as the value labels keep above it.
+    const double lowest = H() - m_margins.Bottom;
+    m_labelx.Top = std::min(Y - m_labelx.Height / 2, lowest - m_labelx.Height);
     coverWholeOrNone(m_labelx);
     if (const auto rmb = charts::rmbReadout(m_labelx.Caption, NowRmb)) m_labely.Caption = *rmb;
     m_labely.Width = charts::roomFor(
         m_margins.Right, platform::textWidthTwips(m_labely.Font, m_labely.Caption) + 2 * TwipsX);
     m_labely.Left = charts::keepInside(W() - m_margins.Right, m_labely.Width, 0, W());
-    m_labely.Top = Y - m_labely.Height / 2;
+    m_labely.Top = std::min(Y - m_labely.Height / 2, lowest - m_labely.Height);
     coverWholeOrNone(m_labely);
 }
 
@@ -806,34 +842,71 @@ void Chart::updateTimeReadout(int i, bool moving) {
     if (caption) setCaption(m_labelb, *caption);
 }
 
+// The series read-outs beside the cursor, above it by the design (the lowest 250 twips above).
+// They stay inside the plot and stand clear of every text on the chart (the host's titles,
+// information lines and legends, the news markers, a value read-out reaching into the plot): a
+// read-out over part of a text would read as one with the rest of it ("价格:903.86 1 涨幅").
+// Where the design's place is taken they move to the nearest free one, down past what they would
+// cover, or below the cursor when there is no room above it.
 void Chart::updateSeriesReadouts(int i, double X, double Y) {
-    const double left = charts::seriesReadoutLeft(W(), X, m_margins);
-    const auto readout = [&](ChartLabel& label, const QStringList& elements, double top) {
-        if (i >= 0 && i < elements.size()) {
-            if (const auto price = charts::priceReadout(elements[i])) setCaption(label, *price);
-        }
-        // On a narrow chart the place beside the cursor may lie past an edge: in from it, but
-        // right of the value read-out in the left margin.
-        label.Left = charts::keepInside(
-            left, label.Width,
-            std::max<double>(m_margins.Left, m_labelx.Left + m_labelx.Width + TwipsX), W());
-        label.Top = top;
-        label.Visible = true;
+    struct Row {
+        ChartLabel* label;
+        int series;
+        double offset;
     };
+    std::vector<Row> rows;
+    double wanted = 0;
     switch (m_chartType) {
     case 1:
-        readout(m_greenlb, series(0), Y - 650);
-        readout(m_redlb, series(1), Y - 450);
-        readout(m_bluelb, series(2), Y - 250);
+        rows = {{&m_greenlb, 0, 0}, {&m_redlb, 1, 200}, {&m_bluelb, 2, 400}};
+        wanted = Y - 650;
         break;
     case 2:
-        readout(m_redlb, series(1), Y - 450);
+        rows = {{&m_redlb, 1, 0}};
+        wanted = Y - 450;
         break;
     case 3:
         m_redlb.Visible = true;
-        break;
+        return;
     default:
-        break;
+        return;
+    }
+    const double left = charts::seriesReadoutLeft(W(), X, m_margins);
+    // Right of the value read-out in the left margin, which may reach into the plot, and a pixel
+    // inside the frame, whose right line is drawn 10 twips inside the right margin.
+    const double lo = std::max<double>(m_margins.Left, m_labelx.Left + m_labelx.Width) + TwipsX;
+    const double hi = W() - 10 - m_margins.Right - TwipsX;
+    std::vector<charts::StackedReadout> stack;
+    double height = 0;
+    for (const Row& r : rows) {
+        ChartLabel& label = *r.label;
+        const QStringList& elements = series(r.series);
+        if (i >= 0 && i < elements.size()) {
+            if (const auto price = charts::priceReadout(elements[i])) setCaption(label, *price);
+        }
+        // On a narrow chart the place beside the cursor may lie past an edge: in from it.
+        label.Left = charts::keepInside(left, label.Width, lo, hi);
+        height = std::max(height, label.Height);
+        stack.push_back({label.Left, label.Left + label.Width, r.offset});
+    }
+    std::vector<charts::TwipRect> texts = m_textBoxes;
+    for (const ChartLabel& marker : m_dl)
+        if (marker.Visible)
+            texts.push_back(
+                {marker.Left, marker.Top, marker.Left + marker.Width, marker.Top + marker.Height});
+    if (m_margins.Right > 300 && m_labely.Left < hi) // a wide RMB read-out reaching into the plot
+        texts.push_back({m_labely.Left, m_labely.Top - m_labely.BackAbove,
+                         m_labely.Left + m_labely.Width,
+                         m_labely.Top + m_labely.Height + m_labely.BackBelow});
+    const double line = m_linex.Y1;
+    const std::optional<double> top = charts::readoutStackTop(
+        wanted, stack, height, m_margins.Top + TwipsY, H() - m_margins.Bottom - TwipsY,
+        {line - kReadoutOffLine, line + kReadoutOffLine}, texts, kReadoutGapAcross,
+        kReadoutGapDown);
+    // A plot with no room for them clear of the texts shows none rather than cover one.
+    for (const Row& r : rows) {
+        r.label->Top = top.value_or(r.label->Top - r.offset) + r.offset;
+        r.label->Visible = top.has_value();
     }
 }
 

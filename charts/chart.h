@@ -144,7 +144,7 @@ public:
     // A legend of one entry on a white box; a 0 corner takes its default.
     void LineLegend(const QString& LegendArray, platform::OleColor ColorArray, int32_t CuY,
                     int32_t Cux);
-    // A legend of several entries, drawn over the chart (the inside is not cleared).
+    // A legend of several entries on a white box, drawn over the chart.
     void DrawLegend(const QStringList& LegendArray, const QList<platform::OleColor>& ColorArray,
                     int32_t CuY, int32_t Cux);
 
@@ -196,6 +196,9 @@ public:
     [[nodiscard]] const std::vector<charts::TwipRect>& LevelLabelBoxes() const {
         return m_levelBoxes;
     }
+    // Where the host's texts (Xie) and legends stand on the picture since its last drawing: the
+    // series read-outs keep clear of them.
+    [[nodiscard]] const std::vector<charts::TwipRect>& TextBoxes() const { return m_textBoxes; }
     [[nodiscard]] bool CrossLocked() const { return m_crossLocked; }
     [[nodiscard]] const ChartLabel& Labelx() const { return m_labelx; }
     [[nodiscard]] const ChartLabel& Labely() const { return m_labely; }
@@ -258,6 +261,7 @@ private:
     void setCaption(ChartLabel& label, const QString& caption) const;
 
     // Steps the drawings share.
+    void clearPicture(); // Cls in white, forgetting the texts printed over the last picture
     int32_t widenColumns();
     [[nodiscard]] charts::ChartLayout layout(int32_t columns, charts::PointSpacing spacing) const;
     void drawFrameAndGrid(const charts::ChartLayout& l, int32_t columns);
@@ -313,6 +317,7 @@ private:
     int32_t m_legendRight = 0;
     double m_legendBottom = 0; // the white box's, below the outline
     std::vector<charts::TwipRect> m_levelBoxes;
+    std::vector<charts::TwipRect> m_textBoxes;
     bool m_crossLocked = false;
 
     ChartLabel m_bluelb;

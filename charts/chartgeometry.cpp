@@ -396,6 +396,28 @@ std::vector<bool> spacedLabels(const std::vector<LabelSpan>& spans, const QStrin
     return shown;
 }
 
+std::vector<bool> spacedAxisLabels(const std::vector<LabelSpan>& spans, const QStringList& texts,
+                                   double gap) {
+    std::vector<bool> shown = spacedLabels(spans, texts, gap);
+    const size_t last = spans.size() - 1;
+    if (spans.size() < 2 || shown[last] || static_cast<size_t>(texts.size()) <= last ||
+        texts[static_cast<qsizetype>(last)].isEmpty())
+        return shown;
+    std::vector<bool> kept = shown;
+    kept[last] = true;
+    const LabelSpan& b = spans[last];
+    for (size_t i = last; i-- > 0;) {
+        if (!kept[i]) continue;
+        const LabelSpan& a = spans[i];
+        const bool apart = b.start >= a.end + gap || b.end + gap <= a.start;
+        if (apart && texts[static_cast<qsizetype>(i)] != texts[static_cast<qsizetype>(last)])
+            return kept;
+        if (i == 0) return shown; // the first label stays
+        kept[i] = false;
+    }
+    return kept;
+}
+
 int32_t legendX(int32_t Cux, double W) {
     return Cux != 0 ? Cux : static_cast<int32_t>(wholeTwips(W - 2600).value_or(0));
 }
@@ -501,6 +523,61 @@ ReadoutBack readoutBack(double top, double height, double H, const std::vector<L
 
 double seriesReadoutLeft(double W, double X, const ChartMargins& m) {
     return W - X - m.Left > 2220 ? X + 100 : X - 2300;
+}
+
+std::optional<double> readoutStackTop(double wanted, const std::vector<StackedReadout>& stack,
+                                      double height, double top, double bottom, LabelSpan pointer,
+                                      const std::vector<TwipRect>& texts, double gapAcross,
+                                      double gapDown) {
+    if (stack.empty() || !std::isfinite(wanted)) return std::nullopt;
+    double first = stack.front().offset;
+    double last = first;
+    for (const StackedReadout& r : stack) {
+        first = std::min(first, r.offset);
+        last = std::max(last, r.offset);
+    }
+    const double extent = last + height; // from the stack's top to its lowest read-out's bottom
+    constexpr double kSlack = 1e-6;
+    const auto clearOfTexts = [&](double t) {
+        for (const StackedReadout& r : stack) {
+            const double y1 = t + r.offset;
+            const double y2 = y1 + height;
+            if (y1 < top - kSlack || y2 > bottom + kSlack) return false;
+            for (const TwipRect& x : texts)
+                if (x.x1 < r.right + gapAcross && x.x2 > r.left - gapAcross &&
+                    x.y1 < y2 + gapDown - kSlack && x.y2 > y1 - gapDown + kSlack)
+                    return false;
+        }
+        return true;
+    };
+    const auto offPointer = [&](double t) {
+        return t + extent <= pointer.start + kSlack || t + first >= pointer.end - kSlack;
+    };
+    // Every place where the stack starts or ends against a bound, the pointer's band or a text.
+    std::vector<double> candidates{wanted, top - first, bottom - extent, pointer.end - first,
+                                   pointer.start - extent};
+    for (const TwipRect& x : texts)
+        for (const StackedReadout& r : stack) {
+            candidates.push_back(x.y2 + gapDown - r.offset);
+            candidates.push_back(x.y1 - gapDown - height - r.offset);
+        }
+    std::optional<double> best;
+    std::optional<double> onPointer;
+    const auto nearer = [wanted](const std::optional<double>& a, double b) {
+        if (!a) return true;
+        const double da = std::abs(*a - wanted);
+        const double db = std::abs(b - wanted);
+        return db < da || (db == da && b < *a);
+    };
+    for (double t : candidates) {
+        if (!std::isfinite(t) || !clearOfTexts(t)) continue;
+        if (offPointer(t)) {
+            if (nearer(best, t)) best = t;
+        } else if (nearer(onPointer, t)) {
+            onPointer = t;
+        }
+    }
+    return best ? best : onPointer;
 }
 
 QString DtoGet(int16_t index) {

@@ -141,6 +141,11 @@ struct LabelSpan {
 // printed and does not read the same as it; a label with an empty text is left out.
 [[nodiscard]] std::vector<bool> spacedLabels(const std::vector<LabelSpan>& spans,
                                              const QStringList& texts, double gap);
+// spacedLabels for a value axis, whose two ends are both labelled where they have a label: the
+// last label (the bottom level's) is printed in place of those above it that it would run into
+// or read the same as, unless that would take the first one.
+[[nodiscard]] std::vector<bool> spacedAxisLabels(const std::vector<LabelSpan>& spans,
+                                                 const QStringList& texts, double gap);
 
 // Legend box corner: the given one, or a 0 replaced by W - 2600 (x) or H - 1550 (y).
 [[nodiscard]] int32_t legendX(int32_t Cux, double W);
@@ -189,6 +194,23 @@ struct ReadoutBack {
                                       const std::vector<LabelSpan>& texts);
 // Left edge of the series read-outs: right of the cursor while there is room, else left of it.
 [[nodiscard]] double seriesReadoutLeft(double W, double X, const ChartMargins& m);
+// One read-out of a stack placed as a whole (the series read-outs): its span across and how far
+// below the stack's top it stands.
+struct StackedReadout {
+    double left = 0;
+    double right = 0;
+    double offset = 0;
+};
+// Where such a stack goes down the chart: the top nearest `wanted` (the upper one at an equal
+// distance) at which every read-out, `height` high, lies within [top, bottom] (the plot) and
+// keeps `gapAcross` beside and `gapDown` above and below every text in `texts`, so that no
+// read-out covers part of a text or runs into one it stands beside; and at which the stack stays
+// off `pointer`, the band of the crosshair's line, above or below it. A stack with no such
+// place off the band may cover the line; none when it has no room clear of the texts at all.
+[[nodiscard]] std::optional<double>
+readoutStackTop(double wanted, const std::vector<StackedReadout>& stack, double height, double top,
+                double bottom, LabelSpan pointer, const std::vector<TwipRect>& texts,
+                double gapAcross, double gapDown);
 
 // Slot index to "HH:MM": 10-minute slots from 00:00 (no wrap), 2-minute slots from the trading
 // day's start, 2-minute slots from 12 hours after it, 6-minute slots from the day's start.

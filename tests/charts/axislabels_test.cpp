@@ -289,7 +289,9 @@ TEST_F(AxisLabels, RmbAxesFitTheirMargins) {
                 (void)op.text.toDouble(&number);
                 if (!number) continue;
                 const double level =
-                    drawn.MaxValue() - (op.y1 + lineHeight / 2 - m.Top) * drawn.ValuePerTwip();
+                    drawn.MaxValue() -
+                    (labelLevelY(op.y1, lineHeight, pane.height * 15.0 - m.Bottom) - m.Top) *
+                        drawn.ValuePerTwip();
                 const double width = rec->TextWidth(op.text);
                 if (op.x1 < m.Left) {
                     ++left;

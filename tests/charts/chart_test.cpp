@@ -193,11 +193,9 @@ TEST_F(RecordedChart, ValueLabelsAndDottedGrid) {
             EXPECT_EQ(*at, std::make_pair(centred, 500 + 1312.5 * i - lineHeight / 2));
             continue;
         }
-        // The lowest level stands beside the first caption (at 550): it moves left, in its
-        // margin, to keep a gap from it.
-        EXPECT_EQ(at->second, 500 + 1312.5 * i - lineHeight / 2);
-        EXPECT_LE(at->first + rec->TextWidth(t), 550 - 60);
-        EXPECT_GE(at->first, 0);
+        // The lowest level's label stands on the plot's bottom line, lined up with the others:
+        // centred on the line, it would reach into the row of the captions and the time read-out.
+        EXPECT_EQ(*at, std::make_pair(centred, 500 + 1312.5 * i - lineHeight));
     }
     std::vector<double> dotted;
     for (const SurfaceOp& op : rec->ops(Kind::Line)) {
@@ -522,7 +520,7 @@ TEST_F(RecordedChart, LineLegendPaintsItsBoxWhiteAndUsesTheDefaultCorner) {
     EXPECT_EQ(rec->ForeColor, 0u);
 }
 
-TEST_F(RecordedChart, DrawLegendOutlinesOneBoxOverTheChart) {
+TEST_F(RecordedChart, DrawLegendPutsItsEntriesOnAWhiteBox) {
     const QStringList entries{QStringLiteral("03月05日 星期二 $1234.50 "), QStringLiteral("短"),
                               QStringLiteral("03月01日 星期五 $1230.00 ")};
     chart->DrawLegend(entries, {kGreen, kRed, kBlue}, 600, 700);
@@ -533,17 +531,21 @@ TEST_F(RecordedChart, DrawLegendOutlinesOneBoxOverTheChart) {
         widest = std::max(widest, rec->TextWidth(e));
     EXPECT_EQ(chart->LegendRight(), 700 + static_cast<int32_t>(std::nearbyint(widest)) + 300);
     const auto boxes = rec->ops(Kind::Box);
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(std::make_tuple(boxes[0].y2, boxes[0].color),
-              std::make_tuple(650 + 3 * h + 40, 0xFFFFFFu));
-    EXPECT_EQ(std::make_tuple(boxes[1].y2, boxes[1].color),
               std::make_tuple(650 + 3 * h, 0x80000011u));
-    // Three swatches, nothing filled white: the chart stays visible inside.
+    // The box filled white first, so that no grid or price line runs through an entry; then
+    // three swatches.
     const auto filled = rec->ops(Kind::FilledBox);
-    ASSERT_EQ(filled.size(), 3u);
+    ASSERT_EQ(filled.size(), 4u);
+    EXPECT_EQ(
+        std::make_tuple(filled[0].x1, filled[0].y1, filled[0].x2, filled[0].y2, filled[0].color),
+        std::make_tuple(700.0, 600.0, static_cast<double>(chart->LegendRight()), 650 + 3 * h + 40,
+                        0xFFFFFFu));
     for (int i = 0; i < 3; ++i) {
         const double y0 = std::nearbyint(650 + i * h);
-        EXPECT_EQ(std::make_pair(filled[i].y1, filled[i].y2), std::make_pair(y0 + 50, y0 + 125));
+        EXPECT_EQ(std::make_pair(filled[i + 1].y1, filled[i + 1].y2),
+                  std::make_pair(y0 + 50, y0 + 125));
     }
     const auto t = rec->ops(Kind::Text);
     ASSERT_EQ(t.size(), 3u);
@@ -554,7 +556,7 @@ TEST_F(RecordedChart, DrawLegendOutlinesOneBoxOverTheChart) {
 TEST_F(RecordedChart, LegendEntryWithoutAColourKeepsTheColourBefore) {
     chart->DrawLegend({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
                       {kGreen, kRed}, 600, 700);
-    EXPECT_EQ(rec->ops(Kind::FilledBox).size(), 2u);
+    EXPECT_EQ(rec->ops(Kind::FilledBox).size(), 3u); // the white box and two swatches
     const auto t = rec->ops(Kind::Text);
     ASSERT_EQ(t.size(), 3u);
     EXPECT_EQ(t[2].color, kRed);

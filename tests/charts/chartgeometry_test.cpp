@@ -564,3 +564,75 @@ TEST(ChartGeometryTest, ReadoutSpanStaysInsideAndCoversCaptionsWhole) {
         EXPECT_EQ(std::make_pair(s.start, s.end), std::make_pair(c.start, c.end)) << c.what;
     }
 }
+
+// The series read-outs' stack: the nearest place to the design's inside the plot, clear of the
+// texts and off the crosshair's line.
+TEST(ChartGeometryTest, ReadoutStackTakesTheNearestFreePlace) {
+    // Three read-outs 100 high, 200 apart, 1000 .. 2000 across; the plot 500 .. 5000 down.
+    const std::vector<StackedReadout> three{{1000, 2000, 0}, {1000, 2000, 200}, {1000, 2000, 400}};
+    const auto line = [](double y) { return LabelSpan{y - 60, y + 60}; };
+    struct Case {
+        const char* what;
+        double wanted;
+        LabelSpan pointer;
+        std::vector<TwipRect> texts;
+        std::optional<double> top;
+    };
+    const Case cases[] = {
+        {"where the design puts it", 2350, line(3000), {}, 2350},
+        {"near the top: below the line", 100, line(750), {}, 810},
+        {"near the bottom: still above it", 4350, line(5000 - 20), {}, 4350},
+        {"a text in the way: the nearer side", 2350, line(3000), {{1500, 2500, 3000, 2680}}, 1985},
+        {"a text out of the way across", 2350, line(3000), {{2100, 2500, 3000, 2680}}, 2350},
+        {"a text within the gap across", 2350, line(3000), {{2050, 2500, 3000, 2680}}, 1985},
+        {"a legend at the top: below it", 100, line(750), {{900, 600, 3000, 1240}}, 1255},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readoutStackTop(c.wanted, three, 100, 500, 5000, c.pointer, c.texts, 90, 15),
+                  c.top)
+            << c.what;
+    // A plot too low for the stack above and below the line: over the line, as near as can be.
+    EXPECT_EQ(readoutStackTop(300, three, 100, 500, 1300, line(900), {}, 90, 15), 500);
+    // A plot lower than the stack, or taken by a text all down, leaves it no place.
+    EXPECT_FALSE(readoutStackTop(100, three, 100, 500, 990, line(700), {}, 90, 15));
+    const std::vector<TwipRect> all{{0, 0, 9000, 6000}};
+    EXPECT_FALSE(readoutStackTop(100, three, 100, 500, 5000, line(700), all, 90, 15));
+    // One read-out alone, at the right: the texts beside the others do not count.
+    const std::vector<StackedReadout> one{{6000, 7000, 0}};
+    const std::vector<TwipRect> left{{1000, 2500, 2000, 2700}};
+    EXPECT_EQ(readoutStackTop(2550, one, 100, 500, 5000, line(3000), left, 90, 15), 2550);
+}
+
+// A value axis keeps a label at both ends: the bottom level's label is printed in place of those
+// above it that it would run into, but never in place of the top one.
+TEST(ChartGeometryTest, ValueAxisLabelsKeepTheBottomLevel) {
+    const QStringList texts{QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("3"),
+                            QStringLiteral("2")};
+    const auto spansAt = [](std::vector<double> tops) {
+        std::vector<LabelSpan> spans;
+        for (double t : tops)
+            spans.push_back({t, t + 100});
+        return spans;
+    };
+    EXPECT_EQ(spacedAxisLabels(spansAt({0, 200, 400, 600}), texts, 60),
+              (std::vector<bool>{true, true, true, true}));
+    // The bottom one too near the third: the third gives way.
+    EXPECT_EQ(spacedLabels(spansAt({0, 200, 400, 520}), texts, 60),
+              (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(spacedAxisLabels(spansAt({0, 200, 400, 520}), texts, 60),
+              (std::vector<bool>{true, true, false, true}));
+    // Reading the same as the one above it: that one gives way.
+    EXPECT_EQ(spacedAxisLabels(spansAt({0, 200, 400, 600}),
+                               {QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("2"),
+                                QStringLiteral("2")},
+                               60),
+              (std::vector<bool>{true, true, false, true}));
+    // Too near the top one: the top one stays, the bottom one is left out.
+    EXPECT_EQ(spacedAxisLabels(spansAt({0, 120}), {QStringLiteral("5"), QStringLiteral("4")}, 60),
+              (std::vector<bool>{true, false}));
+    // No bottom label to keep.
+    const QStringList noBottom{QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("3"), {}};
+    EXPECT_EQ(spacedAxisLabels(spansAt({0, 200, 400, 520}), noBottom, 60),
+              (std::vector<bool>{true, true, true, false}));
+    EXPECT_TRUE(spacedAxisLabels({}, {}, 60).empty());
+}

@@ -74,7 +74,8 @@ protected:
             const double middle = op.y1 + platform::lineHeightTwips(font) / 2;
             if (middle < m.Top - 1 || middle > H - m.Bottom + 1)
                 continue; // not beside the plot: a caption
-            const double level = chart.MaxValue() - (middle - m.Top) * chart.ValuePerTwip();
+            const double levelY = labelLevelY(op.y1, platform::lineHeightTwips(font), H - m.Bottom);
+            const double level = chart.MaxValue() - (levelY - m.Top) * chart.ValuePerTwip();
             ++numbers;
             if (op.x1 < m.Left) {
                 EXPECT_TRUE(within(op.text, op.x1, width, 0, m.Left));

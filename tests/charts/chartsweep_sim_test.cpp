@@ -1,11 +1,15 @@
 // The line charts swept across the simulated market's moments, seeds, instruments, ranges and
 // sizes, checked on the painted picture: every value label and caption lies whole in its room
-// with nothing drawn through it, no two neighbouring value labels read alike, and the
-// crosshair's read-out boxes hold their text inside the chart without covering part of another
-// text, also where they are held at and around a value label's height. The first minutes of a trading day (a range a few hundredths wide), the day's end, a
-// week-end and the turn of a year, at the pane sizes of 1280, 1024, 800x600 and 640x480 screens,
-// at display scales 1 and 1.5, in one, two and four panes and the twin charts. Writes, for a
-// reviewer:
+// with nothing drawn through it, the value labels line up in their margin, no two neighbouring
+// value labels read alike, nothing is drawn through a text of the host's inside the plot (a
+// legend's entries, an information line), and the crosshair's read-out boxes hold their text
+// inside the chart without covering part of another text, also where they are held at and
+// around a value label's height, at the plot's left edge (the time read-out beside the lowest
+// value label) and near its top (the series read-outs, which stay inside the plot and clear of
+// the titles, information lines and legends). The first minutes of a trading day (a range a few
+// hundredths wide), the day's end, a week-end and the turn of a year, at the pane sizes of 1280,
+// 1024, 800x600 and 640x480 screens, at display scales 1 and 1.5, in one, two and four panes and
+// the twin charts. Writes, for a reviewer:
 //   <build dir>/gallery/chartsweep/oneday_0603_seed42_<size>.png (the one-day chart of the
 //     renminbi gold account at 06:03, 2026-12-15, seed 42)
 //   <build dir>/gallery/chartsweep/timereadout_<size>.png (the 72-hour chart's hour axis with the
@@ -13,6 +17,9 @@
 //     the size)
 //   <build dir>/gallery/chartsweep/valuereadout_<size>.png (the one-day chart's left margin with
 //     the crosshair held just below and just above a value label's height; twice the size)
+//   <build dir>/gallery/chartsweep/topreadout_<size>.png (the top of the 72-hour chart with its
+//     legend and information lines, the crosshair held just below the plot's top at its left
+//     edge and near its right edge)
 #include "charts/chartfeed.h"
 
 #include "platform/gdi.h"
@@ -105,7 +112,7 @@ std::vector<Moment> moments() {
 
 // An image surface that notes every text a drawing prints with its axes (before its series), with
 // the font and colour it was printed in, and keeps the picture as the drawing left it, before the
-// host's titles and legends.
+// host's titles and legends; the host's texts, printed after the series, are noted apart.
 struct PrintedText {
     double x;
     double y;
@@ -120,11 +127,13 @@ class PaintedSurface : public platform::ImageSurface {
 public:
     PaintedSurface() : ImageSurface(0, 0) {}
     std::vector<PrintedText> texts;
+    std::vector<PrintedText> hostTexts;
     QImage drawing;
 
 protected:
     void paintClear() override {
         texts.clear();
+        hostTexts.clear();
         series = false;
         drawing = QImage();
         ImageSurface::paintClear();
@@ -135,8 +144,8 @@ protected:
     }
     void paintText(double x, double y, const QString& text) override {
         if (series && drawing.isNull()) drawing = image().copy();
-        if (!series)
-            texts.push_back({x, y, text, font(), FontName(), FontSize(), FontBold(), ForeColor});
+        (series ? hostTexts : texts)
+            .push_back({x, y, text, font(), FontName(), FontSize(), FontBold(), ForeColor});
         ImageSurface::paintText(x, y, text);
     }
 
@@ -222,6 +231,23 @@ QRgb rgbOf(platform::OleColor c) {
     return ::testing::AssertionSuccess();
 }
 
+// Nothing is drawn through the text: inside its ink's bounds only the text's colour and white.
+::testing::AssertionResult nothingThrough(const QImage& picture, const PrintedText& t) {
+    QRect bounds;
+    for (const QPoint& p : inkOf(t))
+        bounds |= QRect(p, QSize(1, 1));
+    bounds &= picture.rect();
+    int foreign = 0;
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y)
+        for (int x = bounds.left(); x <= bounds.right(); ++x) {
+            const QRgb p = picture.pixel(x, y) & 0xFFFFFF;
+            foreign += p != 0xFFFFFF && p != (rgbOf(t.color) & 0xFFFFFF);
+        }
+    if (foreign == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << '"' << t.text.toStdString() << "\" has " << foreign << " pixels of lines through it";
+}
+
 bool isNumber(const QString& text) {
     bool ok = false;
     (void)text.toDouble(&ok);
@@ -289,17 +315,48 @@ protected:
                   [](const PrintedText* a, const PrintedText* b) { return a->y < b->y; });
         for (size_t i = 1; i < levels.size(); ++i)
             EXPECT_NE(levels[i]->text, levels[i - 1]->text) << "neighbouring value labels";
+        // The left labels line up, each centred in the margin (the lowest one too, which once
+        // moved left towards the chart's edge, away from the first caption).
+        for (const PrintedText* t : levels)
+            EXPECT_NEAR(t->x + platform::textWidthTwips(t->font, t->text) / 2, m.Left / 2.0, 1)
+                << '"' << t->text.toStdString() << "\" does not line up with the value labels";
         expectLabelsWholeOrCovered(chart, numbers, levels);
 
-        // The plot's edges and the first two and the last caption: where a box meets an edge or
-        // a caption beside it.
-        std::vector<double> xs{m.Left + 16.0, W - m.Right - 16.0};
+        // The host's texts inside the plot (a legend's entries, an information line) stand on
+        // white: no grid or price line runs through them, at any size.
+        const QImage finished = chart.LoadImg();
+        std::vector<QRectF> texts; // every text on the picture, in twips
+        for (const PrintedText& t : surface.texts)
+            texts.emplace_back(t.x, t.y, platform::textWidthTwips(t.font, t.text),
+                               platform::lineHeightTwips(t.font));
+        for (const PrintedText& t : surface.hostTexts) {
+            texts.emplace_back(t.x, t.y, platform::textWidthTwips(t.font, t.text),
+                               platform::lineHeightTwips(t.font));
+            if (t.x >= m.Left && t.y >= m.Top && t.y < H - m.Bottom) {
+                EXPECT_TRUE(nothingThrough(finished, t));
+            }
+        }
+
+        // Held at the plot's left edge, where the time read-out meets the lowest value label, at
+        // a third of the plot's height and in its bottom-left corner (where the value read-out
+        // meets them both); near the plot's top at its left and right edges, where the series
+        // read-outs have no room above the cursor (and beside the right edge stand left of it);
+        // and at a third of its height above the first two and the last caption, where the time
+        // read-out meets a caption beside it.
+        const double third = m.Top + (H - m.Top - m.Bottom) / 3;
+        const std::vector<QPointF> besideTheLowestLabel{{m.Left + 16.0, third},
+                                                        {m.Left + 16.0, H - m.Bottom - 16.0}};
+        std::vector<QPointF> holds = besideTheLowestLabel;
+        holds.insert(holds.end(),
+                     {{m.Left + 16.0, m.Top + 16.0}, {W - m.Right - 16.0, m.Top + 250.0}});
         for (size_t i = 0; i < captions.size(); ++i)
-            if (i < 2 || i + 1 == captions.size()) xs.push_back(captions[i].center().x());
-        for (double x : xs) {
-            if (!charts::insidePlotColumns(x, W, m)) continue;
+            if (i < 2 || i + 1 == captions.size())
+                holds.emplace_back(captions[i].center().x(), third);
+        for (const QPointF& held : holds) {
+            const double x = held.x();
+            if (!charts::insidePlot(x, held.y(), W, H, m)) continue;
             const auto X = static_cast<float>(x);
-            const auto Y = static_cast<float>(m.Top + (H - m.Top - m.Bottom) / 3);
+            const auto Y = static_cast<float>(held.y());
             chart.chartMouseDown(1, 0, X, Y);
             const QImage shown = chart.frame();
             for (const ChartLabel* l : {&chart.Labelb(), &chart.Labelx(), &chart.Labely(),
@@ -328,7 +385,55 @@ protected:
                     }
                 }
             }
+            expectSeriesReadoutsClear(chart, texts, X, Y);
+            if (std::find(besideTheLowestLabel.begin(), besideTheLowestLabel.end(), held) !=
+                besideTheLowestLabel.end()) {
+                for (const PrintedText* t : numbers)
+                    EXPECT_TRUE(wholeOrCovered(shown, *t))
+                        << "crosshair at " << X << ',' << Y << ", read-outs \""
+                        << chart.Labelb().Caption.toStdString() << "\" and \""
+                        << chart.Labelx().Caption.toStdString() << '"';
+            }
             chart.chartMouseUp(1, 0, X, Y);
+        }
+    }
+
+    // The series read-outs of a held crosshair stand inside the plot, a pixel clear of its frame as
+    // the picture shows them, apart from each other and from every text on the chart: a read-out
+    // over part of a text reads as one with the rest of it ("价格:903.86 1 涨幅").
+    static void expectSeriesReadoutsClear(const Chart& chart, const std::vector<QRectF>& texts,
+                                          float X, float Y) {
+        const ChartMargins& m = chart.margins();
+        const double W = chart.width() * 15.0;
+        const double H = chart.height() * 15.0;
+        std::vector<const ChartLabel*> readouts;
+        if (chart.ChartType() == 1)
+            readouts = {&chart.Greenlb(), &chart.RedLb(), &chart.Bluelb()};
+        else if (chart.ChartType() == 2)
+            readouts = {&chart.RedLb()};
+        const auto px = [](double twips) { return static_cast<int>(std::rint(twips / 15)); };
+        std::vector<QRectF> boxes;
+        for (const ChartLabel* l : readouts) {
+            SCOPED_TRACE(testing::Message()
+                         << l->Caption.toStdString() << " held at " << X << ',' << Y);
+            EXPECT_TRUE(l->Visible);
+            if (!l->Visible) continue;
+            const QRectF box(l->Left, l->Top, l->Width, l->Height);
+            // The pixels the label takes (Chart::frame), inside the frame's lines.
+            const int left = px(box.left());
+            const int right = std::max(px(box.right()),
+                                       left + static_cast<int>(std::ceil(box.width() / 15 - 1e-9)));
+            EXPECT_TRUE(left > px(m.Left) && right - 1 < px(W - 10 - m.Right) &&
+                        px(box.top()) > px(m.Top) && px(box.bottom()) - 1 < px(H - m.Bottom))
+                << "outside the plot: " << left << ".." << right << " x " << px(box.top()) << ".."
+                << px(box.bottom()) << ", the frame " << px(m.Left) << ".." << px(W - 10 - m.Right)
+                << " x " << px(m.Top) << ".." << px(H - m.Bottom);
+            for (const QRectF& t : texts)
+                EXPECT_FALSE(box.intersects(t)) << "over a text at " << t.left() << ',' << t.top()
+                                                << ' ' << t.width() << 'x' << t.height();
+            for (const QRectF& other : boxes)
+                EXPECT_FALSE(box.intersects(other)) << "over another read-out";
+            boxes.push_back(box);
         }
     }
 
@@ -551,5 +656,23 @@ TEST_F(ChartSweepPictures, OneDayAtTheDaysStartAndTheTimeReadout) {
         marginPainter.end();
         EXPECT_TRUE(margin.scaled(margin.size() * 2).save(
             dir + QStringLiteral("/valuereadout_%1.png").arg(size.name)));
+
+        // The 72-hour chart held just below the plot's top, beside its legend and its information
+        // lines: the series read-outs stand below the cursor.
+        feed->RefreshGraph(prod, &chart);
+        ASSERT_TRUE(chart.ChartDrawn());
+        const int band = static_cast<int>((m.Top + 1500) / 15);
+        QImage top(size.width, 2 * band, QImage::Format_RGB32);
+        QPainter topPainter(&top);
+        row = 0;
+        for (double x : {m.Left + 16.0, W - m.Right - 16}) {
+            const auto y = static_cast<float>(m.Top + 16);
+            chart.chartMouseDown(1, 0, static_cast<float>(x), y);
+            topPainter.drawImage(0, row * band, chart.frame(), 0, 0, size.width, band);
+            chart.chartMouseUp(1, 0, static_cast<float>(x), y);
+            ++row;
+        }
+        topPainter.end();
+        EXPECT_TRUE(top.save(dir + QStringLiteral("/topreadout_%1.png").arg(size.name)));
     }
 }

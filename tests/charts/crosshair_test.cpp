@@ -135,6 +135,85 @@ TEST_F(Crosshair, ThreeSeriesReadoutsBesideTheCursor) {
     EXPECT_EQ(chart->Bluelb().Top, 2750);
 }
 
+// Near the plot's top the series read-outs have no room above the cursor: they stand below it,
+// inside the plot, at either side of it.
+TEST_F(Crosshair, SeriesReadoutsBelowTheCursorNearThePlotsTop) {
+    drawGold(1);
+    const double h = chart->Greenlb().Height;
+    ASSERT_LE(h, 200); // one below the other, apart
+    for (float x : {3000.0f, 7000.0f}) {
+        chart->chartMouseDown(1, 0, x, 600);
+        EXPECT_EQ(chart->Greenlb().Left, x == 3000.0f ? 3100 : 4700);
+        EXPECT_EQ(chart->Greenlb().Top, 660);
+        EXPECT_EQ(chart->RedLb().Top, 860);
+        EXPECT_EQ(chart->Bluelb().Top, 1060);
+        for (const ChartLabel* l : {&chart->Greenlb(), &chart->RedLb(), &chart->Bluelb()})
+            EXPECT_TRUE(l->Visible);
+    }
+    // Lower, where they just fit above the cursor: as high as they fit, from a pixel below the
+    // frame's line.
+    const auto y = static_cast<float>(515 + 400 + h + 60);
+    ASSERT_LT(y - 650, 515);
+    chart->chartMouseDown(1, 0, 3000, y);
+    EXPECT_EQ(chart->Greenlb().Top, 515);
+    EXPECT_EQ(chart->Bluelb().Top + h, y - 60);
+    // Beside the right edge they stand left of the cursor and inside the frame.
+    chart->chartMouseDown(1, 0, 8880, 3000);
+    for (const ChartLabel* l : {&chart->Greenlb(), &chart->RedLb(), &chart->Bluelb()})
+        EXPECT_LE(l->Left + l->Width, 8890 - 15);
+}
+
+// A text the host printed, or a legend, where the read-outs would stand: they take the nearest
+// place clear of it, since a read-out over part of a text reads as one with the rest of it.
+TEST_F(Crosshair, SeriesReadoutsKeepClearOfTheHostsTexts) {
+    drawGold(1);
+    const double h = chart->Greenlb().Height;
+    chart->Xie(3200, 2500, 0, QStringLiteral("宋体"), 9,
+               QStringLiteral("当前：1234.56 涨幅：-0.81"), false, 0);
+    ASSERT_EQ(chart->TextBoxes().size(), 1u);
+    const charts::TwipRect text = chart->TextBoxes()[0];
+    EXPECT_EQ(std::make_pair(text.x1, text.y1), std::make_pair(3200.0, 2500.0));
+    chart->chartMouseDown(1, 0, 3000, 3000); // the design's place, 2350 .. 2750 + h, is taken
+    EXPECT_EQ(chart->Bluelb().Top + h, text.y1 - 30);
+    EXPECT_EQ(chart->Greenlb().Top, chart->Bluelb().Top - 400);
+    chart->chartMouseUp(1, 0, 3000, 3000);
+
+    // The legend at the plot's top left, the cursor beside it near the top: below both.
+    chart->DrawLegend({QStringLiteral("12月15日 星期二 $902.51 "),
+                       QStringLiteral("12月14日 星期一 $903.32 "),
+                       QStringLiteral("12月11日 星期五 $904.44 ")},
+                      {kGreen, kRed, kBlue}, 600, 700);
+    chart->chartMouseDown(1, 0, 1000, 600);
+    EXPECT_EQ(chart->Greenlb().Top, chart->LegendBottom() + 30);
+
+    // A new drawing forgets the texts printed over the last picture.
+    drawGold(1);
+    EXPECT_TRUE(chart->TextBoxes().empty());
+    chart->chartMouseDown(1, 0, 3000, 3000);
+    EXPECT_EQ(chart->Greenlb().Top, 2350);
+}
+
+// A plot too low for the read-outs shows none rather than let one cover a text or the frame.
+TEST_F(Crosshair, NoSeriesReadoutsOnAPlotTooLowForThem) {
+    chart->resize(600, 60); // a plot 500 .. 650 twips down
+    drawGold(1);
+    chart->chartMouseDown(1, 0, 3000, 600);
+    EXPECT_TRUE(chart->Linex().Visible);
+    for (const ChartLabel* l : {&chart->Greenlb(), &chart->RedLb(), &chart->Bluelb()})
+        EXPECT_FALSE(l->Visible);
+}
+
+// Near the plot's bottom the value read-out stands on the bottom line, as the lowest value label
+// does: under it the time read-out would cover its lower half.
+TEST_F(Crosshair, ValueReadoutKeepsAboveTheTimeReadout) {
+    drawGold(1);
+    chart->ShowTime = true;
+    chart->chartMouseDown(1, 0, 3000, 5700);
+    EXPECT_EQ(chart->Labelx().Top, 5750 - chart->Labelx().Height);
+    EXPECT_EQ(chart->Labelb().Top, 5750);
+    EXPECT_EQ(chart->Labelx().Caption, QStringLiteral("1200.95"));
+}
+
 TEST_F(Crosshair, ReadoutsByKindOfDrawing) {
     struct Case {
         int16_t kind;

@@ -40,6 +40,12 @@ inline ::testing::AssertionResult readsAs(const QString& text, double value, dou
     return ::testing::AssertionFailure() << '"' << text.toStdString() << "\" stands for " << value;
 }
 
+// The height of the level a value label printed at `top` stands for: its middle, or the plot's
+// bottom line for the bottom level's label, which stands on that line rather than reach below it.
+inline double labelLevelY(double top, double lineHeight, double plotBottom) {
+    return std::abs(top + lineHeight - plotBottom) < 1e-6 ? plotBottom : top + lineHeight / 2;
+}
+
 // A text printed at x in a surface `W` twips wide, `width` twips wide, lies within [lo, hi].
 inline ::testing::AssertionResult within(const QString& text, double x, double width, double lo,
                                          double hi) {

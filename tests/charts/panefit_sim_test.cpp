@@ -81,9 +81,7 @@ protected:
 
     // Draws with `draw` on a recording chart and on a painted one of the same size; checks the
     // painted result against what was recorded. `twin`: the read-out must stay above the plot.
-    // `seeThrough`: the legend of several entries leaves the chart visible inside its box.
-    void drawAndCheck(QSize size, const std::function<void(Chart*)>& draw, bool twin, QImage* picture = nullptr,
-                      bool seeThrough = false) {
+    void drawAndCheck(QSize size, const std::function<void(Chart*)>& draw, bool twin, QImage* picture = nullptr) {
         auto surface = std::make_unique<platform::RecordingSurface>(0, 0);
         platform::RecordingSurface* rec = surface.get();
         Chart recorded(std::move(surface), &window);
@@ -102,8 +100,6 @@ protected:
         const auto clear = std::find_if(ops.rbegin(), ops.rend(),
                                         [](const SurfaceOp& op) { return op.kind == SurfaceOp::Kind::Clear; });
         if (clear != ops.rend()) ops.erase(ops.begin(), std::prev(clear.base()));
-        const QRectF legendBox(QPointF(recorded.LegendX(), recorded.LegendY()),
-                               QPointF(recorded.LegendRight(), recorded.LegendBottom()));
         std::vector<SurfaceOp> texts;
         bool readout = false;
         for (const SurfaceOp& op : ops) {
@@ -120,7 +116,7 @@ protected:
                 readout = true;
                 EXPECT_LE(ink.bottom(), m.Top - 15) << what << ": the read-out reaches the plot";
             }
-            if (!(seeThrough && legendBox.contains(ink))) expectNothingCrosses(image, op, ink);
+            expectNothingCrosses(image, op, ink);
         }
         if (twin) {
             EXPECT_TRUE(readout) << "the twin chart shows no read-out";
@@ -209,7 +205,7 @@ TEST_F(PaneFit, EveryRangeInEveryPaneLayoutAndSize) {
                         drawAndCheck(size, [&](Chart* chart) {
                             auto i = static_cast<int16_t>(prod);
                             range.draw(*feed, i, chart);
-                        }, false, k == 0 ? &picture : nullptr, std::string(range.name) == "72h");
+                        }, false, k == 0 ? &picture : nullptr);
                         if (!sheet.isNull() && k == 0) {
                             QPainter painter(&sheet);
                             painter.drawImage(QPoint(int(r.left / 15), int(r.top / 15)), picture);
