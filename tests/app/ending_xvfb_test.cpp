@@ -1,6 +1,7 @@
 // The program ends when it should: the real executable in a program folder of its own, driven
 // through its windows with xdotool under a window manager, as a user meets it.
 #include "simservice/simservice.h"
+#include "tests/support/localservice.h"
 #include "tests/support/childprogram.h"
 #include "tests/support/qtprint.h"
 
@@ -89,7 +90,7 @@ TEST_F(ProgramRun, ClosingTheLoginWindowDuringTheDownloadEndsTheProgram) {
     SimService::Options options;
     options.httpPort = 0;
     options.faultDelayMs = 15000; // answered, but well after the window is closed
-    SimService service(options);
+    SimService service(inTradingHours(options));
     ASSERT_TRUE(service.start());
     service.setFault(QStringLiteral("*"), SimService::Endpoint::Config, SimService::Fault::Delay);
     const QString host = QStringLiteral("127.0.0.1:%1").arg(service.httpPort());
@@ -127,7 +128,7 @@ TEST_F(ProgramRun, ClosingTheLoginWindowDuringTheDownloadEndsTheProgram) {
 TEST_F(ProgramRun, ClosingTheMainWindowEndsTheProgram) {
     SimService::Options options;
     options.httpPort = 0;
-    SimService service(options);
+    SimService service(inTradingHours(options));
     ASSERT_TRUE(service.start());
     const QString host = QStringLiteral("127.0.0.1:%1").arg(service.httpPort());
 
@@ -163,7 +164,7 @@ TEST_F(ProgramRun, ClosingTheMainWindowEndsTheProgram) {
 TEST_F(ProgramRun, IdleConnectionsToTheChannelDoNotMakeTheNextStartASecondCopy) {
     SimService::Options options;
     options.httpPort = 0;
-    SimService service(options);
+    SimService service(inTradingHours(options));
     ASSERT_TRUE(service.start());
     const QString host = QStringLiteral("127.0.0.1:%1").arg(service.httpPort());
 

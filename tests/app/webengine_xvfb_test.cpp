@@ -3,6 +3,7 @@
 // by the processes it runs, the libraries it has loaded and the pages the service was asked for.
 #include "common/textcodec.h"
 #include "simservice/simservice.h"
+#include "tests/support/localservice.h"
 #include "tests/support/childprogram.h"
 #include "tests/support/qtprint.h"
 
@@ -81,7 +82,7 @@ TEST(WebEngineOnDemand, StartsOnlyForATabThatShowsAPage) {
         SimService::Options options;
         options.httpPort = 0;
         options.bottomAdvert = c.advert;
-        SimService service(options);
+        SimService service(inTradingHours(options));
         ASSERT_TRUE(service.start());
         ChildProgram program{QStringLiteral(BRELTO_APP_PATH)};
         ASSERT_TRUE(program.ready());

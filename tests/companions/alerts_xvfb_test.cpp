@@ -2,6 +2,7 @@
 // member by its remembered account against the simulated service, under a window manager.
 #include "common/textcodec.h"
 #include "simservice/simservice.h"
+#include "tests/support/localservice.h"
 #include "tests/support/childprogram.h"
 #include "tests/support/qtprint.h"
 
@@ -28,7 +29,7 @@ protected:
             return;
         SimService::Options options;
         options.httpPort = 0;
-        service = std::make_unique<SimService>(options);
+        service = std::make_unique<SimService>(inTradingHours(options));
         ASSERT_TRUE(service->start());
     }
 

@@ -2,6 +2,7 @@
 // a program folder of its own, driven through its windows with xdotool under a window manager.
 #include "common/textcodec.h"
 #include "simservice/simservice.h"
+#include "tests/support/localservice.h"
 #include "tests/support/childprogram.h"
 #include "tests/support/qtprint.h"
 
@@ -29,7 +30,7 @@ protected:
         SimService::Options options;
         options.httpPort = 0;
         options.faultDelayMs = 15000;
-        service = std::make_unique<SimService>(options);
+        service = std::make_unique<SimService>(inTradingHours(options));
         ASSERT_TRUE(service->start());
     }
 

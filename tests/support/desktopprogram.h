@@ -5,6 +5,7 @@
 #include "simservice/simservice.h"
 #include "tests/support/childprogram.h"
 #include "tests/support/gallery.h"
+#include "tests/support/localservice.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -42,7 +43,7 @@ protected:
             GTEST_SKIP() << "needs an X display with a window manager: run under xvfb-run and tools/withwm.sh";
         ASSERT_TRUE(program.ready());
         m_options.httpPort = 0;
-        service = std::make_unique<SimService>(m_options);
+        service = std::make_unique<SimService>(inTradingHours(m_options));
         ASSERT_TRUE(service->start());
     }
 
