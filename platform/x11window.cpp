@@ -227,6 +227,8 @@ namespace {
 // Hears the window manager delete a watched window's _NET_WM_STATE, which Qt does not.
 class StateDeletionFilter : public QAbstractNativeEventFilter {
 public:
+    static constexpr int kSettleMs = 300;
+
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t")
             return false;
@@ -240,8 +242,9 @@ public:
             const std::optional<NativeWindow> native = nativeWindow(watched);
             if (!native || native->id != property->window || property->atom != atom(native->c, "_NET_WM_STATE"))
                 continue;
-            // Read again once the event is through: a withdrawn window loses the property too.
-            QTimer::singleShot(0, watched, [watched] {
+            // Read again once things have settled: a window withdrawn into the tray loses the
+            // property too, and a window manager may rewrite it as it maps the window again.
+            QTimer::singleShot(kSettleMs, watched, [watched] {
                 if (watched == nullptr || !watched->isVisible() || watched->isMinimized() ||
                     !watched->isMaximized() || maximisedOnDesktop(watched).value_or(true))
                     return;

@@ -1,5 +1,7 @@
 // The real program with data servers that flood their connections first in its list: it reaches
 // its main window and takes its snapshots from the healthy server after them.
+#include "platform/gbk.h"
+#include "simservice/simmarket.h"
 #include "simservice/simservice.h"
 #include "tests/support/desktopprogram.h"
 #include "tests/support/streamingserver.h"
@@ -24,9 +26,16 @@ protected:
 } // namespace
 
 TEST_F(ProgramBesideFloodingServers, ReachesTheMainWindowAndTakesItsSnapshotsFromTheOthers) {
-    FloodServer endlessHead("HTTP/1.1 200 OK\r\n", "X-Filler: abcdefghijklmnopqrstuvwxyz\r\n");
-    FloodServer oneByteChunks("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
-                              "1\r\nx\r\n");
+    // The clock question at start-up goes to the server the program starts from. The floods
+    // answer it as the service would: on a clock of its own the program would find the market
+    // closed on a week-end and ask for no snapshots at all.
+    const QByteArray clock = platform::toGbk(SimMarket::clockText(service->now()));
+    const QByteArray clockAnswer = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(clock.size()) +
+                                   "\r\nConnection: close\r\n\r\n" + clock;
+    FloodServer endlessHead("HTTP/1.1 200 OK\r\n", "X-Filler: abcdefghijklmnopqrstuvwxyz\r\n", 0, "t=6&",
+                            clockAnswer);
+    FloodServer oneByteChunks("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1\r\nx\r\n", 0,
+                              "t=6&", clockAnswer);
     const QString healthy = service->dataServerUrls().first();
     QStringList lines = service->configText().split(QStringLiteral("\r\n"));
     for (QString& line : lines)

@@ -4,19 +4,18 @@
 #include "platform/clock.h"
 #include "simservice/simservice.h"
 
-#include <QElapsedTimer>
-
 #include <memory>
 
-// The service's options with a clock in trading hours where the test set none: a Wednesday's
-// morning, going on as the test's time goes. On the machine's own clock the market is closed from
-// Saturday 06:00 to Monday, and a test run then would wait in vain for the quotes it polls.
+// The service's options with a clock in trading hours where the test set none. The computer's
+// clock is taken as it is on a weekday; from Saturday 06:00 to Sunday's end, when the market is
+// closed and a test would wait in vain for the quotes it polls, the same hour of the Thursday
+// before.
 inline SimService::Options inTradingHours(SimService::Options options) {
     if (!options.now) {
-        QElapsedTimer since;
-        since.start();
-        const QDateTime start = platform::naiveDateTime(QDate(2026, 12, 9), QTime(10, 0));
-        options.now = [start, since] { return start.addMSecs(since.elapsed()); };
+        const QDateTime pc = platform::pcNow();
+        const int weekday = pc.date().dayOfWeek();
+        const int back = weekday == Qt::Sunday ? 3 : weekday == Qt::Saturday && pc.time() > QTime(6, 0) ? 2 : 0;
+        options.now = [back] { return platform::pcNow().addDays(-back); };
     }
     return options;
 }

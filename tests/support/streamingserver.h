@@ -10,6 +10,7 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <optional>
 
 // A loopback peer on a thread of its own: it takes one connection at a time, reads the request's
 // head and hands the connection to `serve`. Being on its own thread, it keeps sending whatever the
@@ -50,8 +51,8 @@ protected:
 
     [[nodiscard]] bool stopping() const { return m_stop; }
 
-    // The connection once its request's head is in; the peer drops it when this returns.
-    virtual void serve(QTcpSocket& socket) = 0;
+    // The connection once its request's head (`head`) is in; the peer drops it when this returns.
+    virtual void serve(QTcpSocket& socket, const QByteArray& head) = 0;
 
 private:
     void run(std::promise<quint16>& listening) {
@@ -64,21 +65,21 @@ private:
             std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
             ++m_connections;
             QObject::connect(socket.get(), &QTcpSocket::bytesWritten, [this](qint64 n) { m_sent += n; });
-            if (readRequestHead(*socket))
-                serve(*socket);
+            if (const std::optional<QByteArray> head = readRequestHead(*socket))
+                serve(*socket, *head);
             socket->abort();
         }
     }
 
-    bool readRequestHead(QTcpSocket& socket) {
+    std::optional<QByteArray> readRequestHead(QTcpSocket& socket) {
         QByteArray request;
         while (!m_stop && socket.state() == QAbstractSocket::ConnectedState) {
             if (socket.waitForReadyRead(kPollMs))
                 request += socket.readAll();
             if (request.contains("\r\n\r\n"))
-                return true;
+                return request;
         }
-        return false;
+        return std::nullopt;
     }
 
     std::unique_ptr<QThread> m_thread;
@@ -124,7 +125,7 @@ public:
     }
 
 private:
-    void serve(QTcpSocket& socket) override { sendAnswer(socket); }
+    void serve(QTcpSocket& socket, const QByteArray&) override { sendAnswer(socket); }
 
     // False once the client has left or the server is stopping.
     bool send(QTcpSocket& socket, const QByteArray& bytes) {
@@ -170,7 +171,12 @@ private:
 // It records when the client closed the connection.
 class FloodServer : public LoopbackPeer {
 public:
-    FloodServer(QByteArray prefix, QByteArray flood, int gapMs = 0) : m_prefix(std::move(prefix)), m_gapMs(gapMs) {
+    // A request whose first line holds `sparedTarget` (when not empty) gets `sparedAnswer` whole
+    // instead of the flood.
+    FloodServer(QByteArray prefix, QByteArray flood, int gapMs = 0, QByteArray sparedTarget = {},
+                QByteArray sparedAnswer = {})
+        : m_prefix(std::move(prefix)), m_gapMs(gapMs), m_sparedTarget(std::move(sparedTarget)),
+          m_sparedAnswer(std::move(sparedAnswer)) {
         while (m_flood.size() < (gapMs > 0 ? 1 : kPieceBytes))
             m_flood += flood;
         start();
@@ -181,9 +187,18 @@ public:
 
     // Connections whose client went away while the flood was going out.
     [[nodiscard]] int peersClosed() const { return m_peersClosed; }
+    // Connections that got the flood (the spared requests' not counted).
+    [[nodiscard]] int connections() const { return LoopbackPeer::connections() - m_spared; }
 
 private:
-    void serve(QTcpSocket& socket) override {
+    void serve(QTcpSocket& socket, const QByteArray& head) override {
+        if (!m_sparedTarget.isEmpty() && head.left(head.indexOf("\r\n")).contains(m_sparedTarget)) {
+            ++m_spared;
+            socket.write(m_sparedAnswer);
+            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kPollMs)) {
+            }
+            return;
+        }
         if (flood(socket))
             ++m_peersClosed;
     }
@@ -207,6 +222,9 @@ private:
 
     const QByteArray m_prefix;
     const int m_gapMs;
+    const QByteArray m_sparedTarget;
+    const QByteArray m_sparedAnswer;
     QByteArray m_flood;
     std::atomic<int> m_peersClosed{0};
+    std::atomic<int> m_spared{0};
 };
