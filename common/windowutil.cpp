@@ -141,6 +141,7 @@ void ShowHideMain() {
         return;
     }
     if (main->isVisible()) {
+        platform::takeDesktopUnmaximise(main);
         // Taken before the main window goes, as they stand now; a modal window is left alone,
         // as hiding it would end the wait for its answer.
         hiddenByBossKey() = bossKeyWindows(platform::loadedForms(), main);

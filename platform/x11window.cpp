@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -224,11 +225,32 @@ std::optional<bool> maximisedOnDesktop(const QWidget* window) {
 #ifdef BRELTO_HAVE_XCB
 namespace {
 
-// Hears the window manager delete a watched window's _NET_WM_STATE, which Qt does not.
-class StateDeletionFilter : public QAbstractNativeEventFilter {
-public:
-    static constexpr int kSettleMs = 300;
+// A window that still covers its screen's work area has not been un-maximised, whatever its state
+// property says for a moment (a window manager rewriting it while it maps the window).
+bool fillsWorkArea(const QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (screen == nullptr)
+        return false;
+    const QSize area = screen->availableGeometry().size();
+    const QSize frame = window->frameGeometry().size();
+    constexpr int kSlack = 16; // borders and handles of the window manager's frame
+    return std::abs(frame.width() - area.width()) <= kSlack && std::abs(frame.height() - area.height()) <= kSlack;
+}
 
+// Takes a watched window's un-maximise from the desktop once things have settled: a window withdrawn
+// into the tray loses its state property too, and a window manager may rewrite it as it maps the
+// window again, so the property is read again later, and a window that still covers the work
+// area is left alone.
+void takeUnmaximiseLater(const QPointer<QWidget>& watched) {
+    constexpr int kSettleMs = 300;
+    QTimer::singleShot(kSettleMs, watched, [watched] { takeDesktopUnmaximise(watched); });
+}
+
+// Hears the window manager delete a watched window's _NET_WM_STATE, which Qt does not, and a
+// watched window Qt calls maximised being sized (an un-maximise to a size that fills the screen,
+// then sized down by the user).
+class StateDeletionFilter : public QAbstractNativeEventFilter, public QObject {
+public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t")
             return false;
@@ -240,18 +262,16 @@ public:
             return false;
         for (const QPointer<QWidget>& watched : std::as_const(m_windows)) {
             const std::optional<NativeWindow> native = nativeWindow(watched);
-            if (!native || native->id != property->window || property->atom != atom(native->c, "_NET_WM_STATE"))
-                continue;
-            // Read again once things have settled: a window withdrawn into the tray loses the
-            // property too, and a window manager may rewrite it as it maps the window again.
-            QTimer::singleShot(kSettleMs, watched, [watched] {
-                if (watched == nullptr || !watched->isVisible() || watched->isMinimized() ||
-                    !watched->isMaximized() || maximisedOnDesktop(watched).value_or(true))
-                    return;
-                // The window manager has it so already: Qt's request changes nothing on the desktop.
-                watched->setWindowState(watched->windowState() & ~Qt::WindowMaximized);
-            });
+            if (native && native->id == property->window && property->atom == atom(native->c, "_NET_WM_STATE"))
+                takeUnmaximiseLater(watched);
         }
+        return false;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isMaximized())
+            takeUnmaximiseLater(static_cast<QWidget*>(watched));
         return false;
     }
 
@@ -260,6 +280,18 @@ public:
 
 } // namespace
 #endif
+
+void takeDesktopUnmaximise(QWidget* window) {
+#ifdef BRELTO_HAVE_XCB
+    if (window == nullptr || !window->isVisible() || window->isMinimized() || !window->isMaximized() ||
+        maximisedOnDesktop(window).value_or(true) || fillsWorkArea(window))
+        return;
+    // The window manager has it so already: Qt's request changes nothing on the desktop.
+    window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
+#else
+    (void)window;
+#endif
+}
 
 void heedDesktopUnmaximise(QWidget* window) {
 #ifdef BRELTO_HAVE_XCB
@@ -271,8 +303,10 @@ void heedDesktopUnmaximise(QWidget* window) {
         return f;
     }();
     filter->m_windows.removeAll(nullptr);
-    if (!filter->m_windows.contains(window))
+    if (!filter->m_windows.contains(window)) {
         filter->m_windows.append(window);
+        window->installEventFilter(filter);
+    }
 #else
     (void)window;
 #endif

@@ -39,5 +39,8 @@ void setStaysOnTop(QWidget* window, bool onTop);
 // state away by deleting _NET_WM_STATE (an un-maximise, on some) goes unheard by Qt, which would
 // go on calling the window maximised and show it so again after a hide.
 void heedDesktopUnmaximise(QWidget* window);
+// The same, now, for a shown window the user is about to take away (the boss key): its state on
+// the desktop has settled, and the window is to come back as it stands.
+void takeDesktopUnmaximise(QWidget* window);
 
 } // namespace platform
