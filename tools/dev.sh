@@ -10,6 +10,7 @@
 #                            every test in an address + undefined-behaviour sanitizer build
 #                            (build-asan/), the display tests on a virtual display; any report fails
 #   BRELTO_JOBS              jobs the build and the tests run at once (default: every core)
+#   BRELTO_DISPLAYS          virtual displays the display tests share out (default: 3 from six jobs)
 # The first build from scratch takes about 10 minutes with 8 jobs and about 2 GB of disk; the
 # tests take about 2 1/2 minutes without a display and 8 on it (see README).
 set -euo pipefail
@@ -17,6 +18,9 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BRELTO_BUILD_DIR:-$top/build}"
 jobs="${BRELTO_JOBS:-$(nproc)}"
+# Display tests run side by side on this many virtual displays; each test runs the real program,
+# and some a web engine, so a display takes about two cores.
+displays="${BRELTO_DISPLAYS:-$(( jobs >= 6 ? 3 : jobs >= 4 ? 2 : 1 ))}"
 http_port=18631
 user_port=18632
 
@@ -112,14 +116,13 @@ test)
     # ctest prints a line as each test starts and ends.
     echo "Tests without a display (about 2 1/2 minutes; test_crashsafety alone about 2)..."
     run_phase "tests without a display" ctest --output-on-failure --parallel "$jobs" --timeout 600 -LE xvfb
-    # The tests that need a real display (web pages, the whole program) run on a virtual one, with
-    # a window manager and its tray as a user's desktop has them, one at a time.
-    echo "Tests on a virtual display (about 8 minutes; the soak of the whole program takes 4)..."
-    # A free display number is looked for from a random start: two suites starting together would
-    # otherwise both find the same one, and the later X server would fail to start.
-    run_phase "tests on a virtual display" xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x800x24" \
-        bash "$top/tools/withwm.sh" \
-        ctest --output-on-failure --timeout 600 -L xvfb
+    # The tests that need a real display (web pages, the whole program) run on virtual displays,
+    # each with a window manager and its tray as a user's desktop has them, one test to a display
+    # at a time and several displays side by side.
+    echo "Tests on $displays virtual displays side by side (about $((24 / displays)) minutes)..."
+    run_phase "tests on a virtual display" bash "$top/tools/displays.sh" "$displays" \
+        bash -c 'ctest --output-on-failure --timeout 600 -L xvfb --parallel "$1" --resource-spec-file "$BRELTO_DISPLAY_SPEC"' \
+        ctest "$displays"
     echo
     printf '%s\n' "${results[@]}"
     exit $failures

@@ -37,8 +37,11 @@ cd "$build" || exit 1
 rc=0
 ASAN_OPTIONS="$strict" ctest --output-on-failure --parallel "$jobs" --timeout 1200 -LE 'xvfb|soak' -E "$web_tests" || rc=1
 ASAN_OPTIONS="$web" ctest --output-on-failure --parallel "$jobs" --timeout 1200 -LE 'xvfb|soak' -R "$web_tests" || rc=1
-ASAN_OPTIONS="$web" xvfb-run -a -s "-screen 0 1280x800x24" bash "$top/tools/withwm.sh" \
-    ctest --output-on-failure --timeout 1200 -L xvfb -LE soak || rc=1
+# The display tests share out a few virtual displays, one test to a display at a time.
+displays="${BRELTO_DISPLAYS:-$(( jobs >= 6 ? 3 : jobs >= 4 ? 2 : 1 ))}"
+ASAN_OPTIONS="$web" bash "$top/tools/displays.sh" "$displays" \
+    bash -c 'ctest --output-on-failure --timeout 1200 -L xvfb -LE soak --parallel "$1" --resource-spec-file "$BRELTO_DISPLAY_SPEC"' \
+    ctest "$displays" || rc=1
 
 if [ -n "$(ls -A "$reports")" ]; then
     echo "sanitizer reports:" >&2

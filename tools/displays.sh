@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs a command beside N virtual displays (1280 x 800), each with its own window manager, so that
+# display tests can run side by side: one test to a display, as ctest hands them out.
+#   bash tools/displays.sh N COMMAND...
+# COMMAND finds a ctest resource file naming the displays in $BRELTO_DISPLAY_SPEC (resource
+# "displays", ids "dNUM" for display :NUM); each display test takes one, and the test's own
+# process points DISPLAY at it (tests/support/displayslot.cpp). DISPLAY is the first display, for
+# whatever runs without a resource. The displays and window managers end with the command.
+set -u
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/wm.sh"
+count=$1
+shift
+work=$(mktemp -d)
+servers=()
+wms=()
+homes=()
+numbers=()
+
+finish() {
+    for i in "${!wms[@]}"; do stop_wm "${wms[$i]}" "${homes[$i]}"; done
+    for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${servers[@]}"; do wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap finish EXIT
+
+unset XAUTHORITY
+for i in $(seq 1 "$count"); do
+    # The server picks a free display number itself and writes it out, so suites starting
+    # together never race for one.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display$i" >/dev/null 2>&1 &
+    servers+=($!)
+    for _ in $(seq 1 100); do
+        [ -s "$work/display$i" ] && break
+        sleep 0.05
+    done
+    number=$(tr -dc '0-9' <"$work/display$i")
+    if [ -z "$number" ]; then
+        echo "displays.sh: a virtual display did not start" >&2
+        exit 1
+    fi
+    numbers+=("$number")
+    DISPLAY=":$number" start_wm
+    wms+=("$wm_pid")
+    homes+=("$wm_home")
+done
+
+{
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": ['
+    sep=""
+    for number in "${numbers[@]}"; do
+        printf '%s{"id": "d%s", "slots": 1}' "$sep" "$number"
+        sep=", "
+    done
+    printf ']}]}\n'
+} >"$work/displays.json"
+
+export BRELTO_DISPLAY_SPEC="$work/displays.json"
+export DISPLAY=":${numbers[0]}"
+"$@"
