@@ -555,8 +555,8 @@ void MainForm::formLoad() {
                 setBackground(w, color);
                 // The K-line bar (its captions, period buttons and RMB box) sits outside the right
                 // column, whose grey text the other boxes take: on the board's dark colours black
-                // would vanish.
-                if (w == Frame4 || qobject_cast<QAbstractButton*>(w) != nullptr)
+                // would vanish. The status row stands on the board colour with that grey as well.
+                if (w == Frame4 || w == Nextupti || qobject_cast<QAbstractButton*>(w) != nullptr)
                     setTextColour(w, kDesignGrey);
             }
             if (auto* chart = qobject_cast<Kline*>(w))
@@ -642,7 +642,7 @@ std::vector<QWidget*> MainForm::CListBackControls() const {
     const std::initializer_list<QWidget*> rest = {
         Frames0,   YYDO,      Frame10,   Loged,     Check12,   Combos[0], Combos[1], Combos[2],
         Combos[3], Combos[4], Combos[5], SetDrawtype, VIPChart2, VIPChart3, VIPChart4, Frame1,
-        Frame4,    OleMove,   OlemoveOle};
+        Frame4,    OleMove,   OlemoveOle, Nextupti};
     for (QWidget* w : rest)
         if (w != nullptr)
             controls.push_back(w);
