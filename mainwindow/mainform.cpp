@@ -1126,6 +1126,24 @@ bool MainForm::boardMouse(QObject* watched, QEvent* event) {
         const BoardRow& row = boardRows[i];
         if (watched != row.Mvole && std::find(row.TL.begin(), row.TL.end(), watched) == row.TL.end())
             continue;
+        // The board's own cells drag it too, its prices and every other column, so that a board
+        // slid far aside can be grabbed and brought back by what is in view. The cell moves with
+        // the board, so the pointer's movement is taken on the screen, from the press: measured
+        // in the cell's coordinates, every move queued before the board caught up would be
+        // counted again, and so would a move the cell passes on to its row, whose position Qt
+        // worked out before the board moved. The limit reads the pointer in the cell as it is now.
+        const auto onScreen = static_cast<float>(mouse->globalPosition().x() * TwipsX);
+        const auto inCell = static_cast<float>(
+            static_cast<QWidget*>(watched)->mapFromGlobal(mouse->globalPosition()).x() * TwipsX);
+        if (type == QEvent::MouseButtonPress) {
+            m_board.priceMouseDown(button, onScreen, OleMove->x() * TwipsX);
+        } else if (type == QEvent::MouseMove) {
+            if (const auto left = m_board.mouseMove(button, inCell, onScreen, OleMove->x() * TwipsX,
+                                                    OleMove->width() * TwipsX, width() * TwipsX))
+                moveBoardSideways(*left / TwipsX);
+        } else if (type == QEvent::MouseButtonRelease) {
+            m_board.mouseUp();
+        }
         if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
             const std::vector<uint32_t> colours =
                 rowHighlight(static_cast<int>(boardRows.size()), i, QuoteBackColor);
