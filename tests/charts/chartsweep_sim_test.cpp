@@ -766,8 +766,8 @@ TEST_F(ChartSweepPictures, OneDayAtTheDaysStartAndTheTimeReadout) {
 // with its two decimals), held at every pixel row of the plot in turn while the chart is drawn again under it,
 // as the refresh does every few seconds: at every height the box is as wide as its text and
 // holds all of its ink, at 1280, 1024 and 800x600 on the ranges that follow the day and on a
-// month. Writes <build dir>/gallery/chartsweep/valuereadout_scan_<size>.png: the left margin at
-// every tenth row of the scan of the one-day chart, twice the size.
+// month. Writes <build dir>/gallery/chartsweep/valuereadout_scan_<size>.png: the read-out in the
+// left margin at every tenth row of the scan of the one-day chart, twice the size.
 class ReadoutScan : public SimFeedTest {
 protected:
     ReadoutScan() { // a Friday night, the exchange's night session trading
@@ -811,7 +811,9 @@ TEST_F(ReadoutScan, ValueReadoutWholeAtEveryHeightOnTheWidestPrices) {
             chart.chartMouseDown(1, 0, X, static_cast<float>(first * 15 + 7.5));
             chart.chartDblClick();
             chart.chartMouseUp(1, 0, X, static_cast<float>(first * 15 + 7.5));
-            if (r == 2) sheet = QImage(4 * 100, ((last - first) / 10 / 4 + 1) * 24, QImage::Format_RGB32);
+            // Each cell of the sheet the read-out's own rows: a taller crop would cut the value
+            // labels above and below, which read as cut figures on the sheet.
+            if (r == 2) sheet = QImage(4 * 100, ((last - first) / 10 / 4 + 1) * 18, QImage::Format_RGB32);
             QPainter painter;
             if (r == 2) {
                 sheet.fill(Qt::white);
@@ -830,7 +832,8 @@ TEST_F(ReadoutScan, ValueReadoutWholeAtEveryHeightOnTheWidestPrices) {
                 wider += chart.Labelx().Width > m.Left;
                 if (painter.isActive() && (row - first) % 10 == 0) {
                     const int k = (row - first) / 10;
-                    painter.drawImage((k % 4) * 100, (k / 4) * 24, shown, 0, row - 12, 100, 24);
+                    const int top = static_cast<int>(std::rint(chart.Labelx().Top / 15));
+                    painter.drawImage((k % 4) * 100, (k / 4) * 18, shown, 0, top - 1, 100, 16);
                 }
                 if (HasFailure()) return;
             }
