@@ -272,8 +272,6 @@ void Chart::drawValueLevels(const ChartLayout& l, bool rmbAxis) {
     const float span = m_maxValue - m_minValue;
     const float perTwip = span / l.plotHeight;
     if (l.plotHeight != 0 && std::isfinite(perTwip)) m_valuePerTwip = perTwip;
-    m_labelx.Width = m_margins.Left;
-    m_labely.Width = m_margins.Right;
     const double lineHeight = s.TextHeight(QStringLiteral("I"));
     const int32_t levels = charts::boundedDivisions(m_pCols);
     const std::vector<double> values = charts::levelValues(l, levels, m_pCols, m_minValue);
@@ -361,7 +359,7 @@ void Chart::drawValueLevels(const ChartLayout& l, bool rmbAxis) {
     }
 }
 
-void Chart::printCaptions(const std::vector<Caption>& captions, double y) {
+void Chart::printCaptions(const std::vector<Caption>& captions, double y, bool newestKept) {
     Surface& s = *m_surface;
     std::vector<charts::LabelSpan> spans;
     QStringList texts;
@@ -373,7 +371,8 @@ void Chart::printCaptions(const std::vector<Caption>& captions, double y) {
         spans.push_back({x, x + width});
         texts << c.text;
     }
-    const std::vector<bool> shown = charts::spacedLabels(spans, texts, kLabelGap);
+    const std::vector<bool> shown = newestKept ? charts::spacedLabelsFromLast(spans, texts, kLabelGap)
+                                               : charts::spacedLabels(spans, texts, kLabelGap);
     const double height = s.TextHeight(QStringLiteral("I"));
     m_captionBoxes.clear();
     for (size_t i = 0; i < captions.size(); ++i) {
@@ -406,7 +405,9 @@ void Chart::drawSegments(const std::vector<charts::SeriesSegment>& segments, Ole
 void Chart::finishDrawing() {
     m_surface->setDrawWidth(1);
     m_chartDrawn = true;
-    // The read-outs a locked crosshair leaves up meet the new labels.
+    // The read-outs a locked or held crosshair leaves up meet the new margins and labels, and
+    // keep the width their captions need.
+    sizeValueReadouts();
     coverWholeOrNone(m_labelx);
     coverWholeOrNone(m_labely);
     placeMarkers();
@@ -498,7 +499,7 @@ void Chart::DrawNumLine(const QString& LinesArray, OleColor ColorArray,
                 captions.push_back({charts::dateLabelX(l, m_margins, i, columns),
                                     charts::dateLabelText(m_pointDates[j], year)});
         }
-        printCaptions(captions, captionY);
+        printCaptions(captions, captionY, true);
     } else {
         std::vector<Caption> captions;
         for (int i = 0; i <= last; ++i) {
@@ -672,16 +673,25 @@ void Chart::DrawLegend(const QStringList& LegendArray, const QList<OleColor>& Co
     m_legendRight = m_legendX + w + 300;
     const double bottom = s.CurrentY;
     m_legendBottom = bottom + 40;
-    // On white, as the one-entry legend: a grid or price line through an entry would run
-    // through its date and price.
-    s.FilledBox(m_legendX, m_legendY, m_legendRight, bottom + 40, kWhite);
+    // The inside stays uncleared, so the chart shows through: today's line often runs in this
+    // corner. Each entry stands on white round its own ink only, so that a line through it does
+    // not run through its date and price; the outline is drawn over the white.
+    std::vector<int32_t> lineTops;
+    s.CurrentY = top;
+    for (const QString& entry : LegendArray) {
+        lineTops.push_back(static_cast<int32_t>(rounded(s.CurrentY)));
+        s.CurrentX = m_legendX + 300;
+        s.CurrentY = lineTops.back();
+        s.TextHalo(entry, kWhite);
+        s.Print();
+    }
+    s.Box(m_legendX, m_legendY, m_legendRight, bottom + 40, kWhite);
     s.Box(m_legendX, m_legendY, m_legendRight, bottom, kGreyText);
     m_textBoxes.push_back({static_cast<double>(m_legendX), static_cast<double>(m_legendY),
                            static_cast<double>(m_legendRight), m_legendBottom});
 
-    s.CurrentY = top;
     for (qsizetype i = 0; i < LegendArray.size(); ++i) {
-        const auto y0 = static_cast<int32_t>(rounded(s.CurrentY));
+        const int32_t y0 = lineTops[static_cast<size_t>(i)];
         // An entry without a colour has no swatch and keeps the colour of the entry before.
         if (i < ColorArray.size()) {
             const charts::TwipRect swatch = charts::legendSwatch(m_legendX, y0);
@@ -733,22 +743,28 @@ void Chart::placeHorizontal(double Y) {
     m_linex.Y2 = Y;
     if (const auto value = charts::valueReadout(m_maxValue, m_valuePerTwip, Y, m_margins))
         m_labelx.Caption = *value;
-    // A read-out wider than its margin takes the room it needs, inside the chart.
-    // A pixel of the box either side of its text, so that the white ink does not meet the page.
-    m_labelx.Width = charts::roomFor(
-        m_margins.Left, platform::textWidthTwips(m_labelx.Font, m_labelx.Caption) + 2 * TwipsX);
-    m_labelx.Left = 0;
+    if (const auto rmb = charts::rmbReadout(m_labelx.Caption, NowRmb)) m_labely.Caption = *rmb;
+    sizeValueReadouts();
     // Centred on the line, but never below the plot's bottom line, under which the time read-out
     // stands (it would cover the value's lower half), as the value labels keep above it.
     const double lowest = H() - m_margins.Bottom;
     m_labelx.Top = std::min(Y - m_labelx.Height / 2, lowest - m_labelx.Height);
+    m_labely.Top = std::min(Y - m_labely.Height / 2, lowest - m_labely.Height);
     coverWholeOrNone(m_labelx);
-    if (const auto rmb = charts::rmbReadout(m_labelx.Caption, NowRmb)) m_labely.Caption = *rmb;
+    coverWholeOrNone(m_labely);
+}
+
+// Each value read-out in its margin, as wide as its caption where that is wider (into the plot,
+// inside the chart), with a pixel of the box either side of the text so that the white ink does
+// not meet the page. Sized wherever a caption or the margins change: a box left at its margin's
+// width would cut a five-digit price on both sides.
+void Chart::sizeValueReadouts() {
+    m_labelx.Width = charts::roomFor(
+        m_margins.Left, platform::textWidthTwips(m_labelx.Font, m_labelx.Caption) + 2 * TwipsX);
+    m_labelx.Left = charts::keepInside(0, m_labelx.Width, 0, W());
     m_labely.Width = charts::roomFor(
         m_margins.Right, platform::textWidthTwips(m_labely.Font, m_labely.Caption) + 2 * TwipsX);
     m_labely.Left = charts::keepInside(W() - m_margins.Right, m_labely.Width, 0, W());
-    m_labely.Top = std::min(Y - m_labely.Height / 2, lowest - m_labely.Height);
-    coverWholeOrNone(m_labely);
 }
 
 // A value read-out at a value label's height would cover half of the label, and the half that

@@ -144,7 +144,8 @@ public:
     // A legend of one entry on a white box; a 0 corner takes its default.
     void LineLegend(const QString& LegendArray, platform::OleColor ColorArray, int32_t CuY,
                     int32_t Cux);
-    // A legend of several entries on a white box, drawn over the chart.
+    // A legend of several entries in an outline over the chart, which stays in view inside it;
+    // each entry on white round its own ink.
     void DrawLegend(const QStringList& LegendArray, const QList<platform::OleColor>& ColorArray,
                     int32_t CuY, int32_t Cux);
 
@@ -267,12 +268,13 @@ private:
     void drawFrameAndGrid(const charts::ChartLayout& l, int32_t columns);
     void drawValueLevels(const charts::ChartLayout& l, bool rmbAxis);
     // Prints the bottom captions at their x, leaving out those that would run into the one
-    // before (a narrow pane has no room for all of them).
+    // before (a narrow pane has no room for all of them), or with newestKept into the one after:
+    // a date axis keeps its newest date.
     struct Caption {
         double x = 0;
         QString text;
     };
-    void printCaptions(const std::vector<Caption>& captions, double y);
+    void printCaptions(const std::vector<Caption>& captions, double y, bool newestKept = false);
     // Where the last drawing's bottom captions went: a value label that would touch one is left
     // out.
     std::vector<QRectF> m_captionBoxes;
@@ -284,6 +286,7 @@ private:
 
     // Crosshair steps.
     void placeHorizontal(double Y);
+    void sizeValueReadouts();
     void placeTimeReadout(double X, bool moving);
     void coverWholeOrNone(ChartLabel& readout) const;
     void placeVertical(double X, double Y, bool moving);

@@ -396,6 +396,18 @@ std::vector<bool> spacedLabels(const std::vector<LabelSpan>& spans, const QStrin
     return shown;
 }
 
+std::vector<bool> spacedLabelsFromLast(const std::vector<LabelSpan>& spans,
+                                       const QStringList& texts, double gap) {
+    const std::vector<LabelSpan> backSpans(spans.rbegin(), spans.rend());
+    QStringList backTexts;
+    for (size_t i = spans.size(); i-- > 0;)
+        backTexts << (i < static_cast<size_t>(texts.size()) ? texts[static_cast<qsizetype>(i)]
+                                                            : QString());
+    std::vector<bool> shown = spacedLabels(backSpans, backTexts, gap);
+    std::reverse(shown.begin(), shown.end());
+    return shown;
+}
+
 std::vector<bool> spacedAxisLabels(const std::vector<LabelSpan>& spans, const QStringList& texts,
                                    double gap) {
     std::vector<bool> shown = spacedLabels(spans, texts, gap);

@@ -141,6 +141,10 @@ struct LabelSpan {
 // printed and does not read the same as it; a label with an empty text is left out.
 [[nodiscard]] std::vector<bool> spacedLabels(const std::vector<LabelSpan>& spans,
                                              const QStringList& texts, double gap);
+// spacedLabels taken from the last label back: where two labels meet, the later one is printed
+// (a date axis keeps its newest date).
+[[nodiscard]] std::vector<bool> spacedLabelsFromLast(const std::vector<LabelSpan>& spans,
+                                                     const QStringList& texts, double gap);
 // spacedLabels for a value axis, whose two ends are both labelled where they have a label: the
 // last label (the bottom level's) is printed in place of those above it that it would run into
 // or read the same as, unless that would take the first one.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace charts {
 
@@ -70,6 +71,27 @@ bool neighboursDiffer(const QStringList& texts) {
 
 } // namespace
 
+bool stepsEven(const QStringList& texts) {
+    std::vector<double> numbers;
+    for (const QString& t : texts) {
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        if (ok) numbers.push_back(v);
+    }
+    if (numbers.size() < 3) return true;
+    double least = std::numeric_limits<double>::infinity();
+    double most = 0;
+    for (size_t i = 1; i < numbers.size(); ++i) {
+        const double step = std::abs(numbers[i] - numbers[i - 1]);
+        least = std::min(least, step);
+        most = std::max(most, step);
+    }
+    // A step of a few units of the last decimal shows a unit's rounding as a level missing; ten
+    // units and more read evenly whichever way the last digit rounds.
+    const double slack = 1e-9 * std::max(1.0, std::abs(numbers.front()));
+    return most - least <= kEvenStepSlack * least + slack;
+}
+
 AxisLabels fitAxisLabels(const std::vector<double>& values, int decimals, int maxDecimals,
                          double room, const TextMeasure& width, const NumberFormat& format) {
     AxisLabels out;
@@ -85,16 +107,24 @@ AxisLabels fitAxisLabels(const std::vector<double>& values, int decimals, int ma
             std::vector<double> subset;
             for (qsizetype i = phase; i < count; i += stride)
                 subset.push_back(values[static_cast<size_t>(i)]);
+            const auto readsWell = [&](const QStringList& texts) {
+                return neighboursDiffer(texts) && stepsEven(texts);
+            };
             int wanted = decimals;
-            while (wanted < maxDecimals && !neighboursDiffer(textsAt(subset, wanted, format)))
+            while (wanted < maxDecimals && !readsWell(textsAt(subset, wanted, format)))
                 ++wanted;
-            const FittedLabels fitted = fitLabels(subset, wanted, room, width, format);
-            if (fitted.widest > room || !neighboursDiffer(fitted.texts)) continue;
-            for (qsizetype i = phase, k = 0; i < count; i += stride, ++k)
-                out.texts[i] = fitted.texts[k];
-            out.decimals = fitted.decimals;
-            out.stride = static_cast<int>(stride);
-            return out;
+            // The most decimals up to those wanted that fit the room, down to the fewest the
+            // neighbours need, at which the column reads apart and evenly.
+            const int floor = neighbourDecimals(subset, wanted, format);
+            for (int d = wanted; d >= floor; --d) {
+                const QStringList texts = textsAt(subset, d, format);
+                if (widestOf(texts, width) > room || !readsWell(texts)) continue;
+                for (qsizetype i = phase, k = 0; i < count; i += stride, ++k)
+                    out.texts[i] = texts[k];
+                out.decimals = d;
+                out.stride = static_cast<int>(stride);
+                return out;
+            }
         }
     }
     return out;

@@ -11,7 +11,9 @@
 // decimals, one at a time, while its widest label is wider than the room, but never below what
 // neighbouring labels need to read differently. An axis whose column does not fit even then
 // labels fewer levels (every second, every third, ...), whose neighbours lie further apart and
-// so differ at fewer decimals; an axis label never leaves its margin. A lone read-out wider than
+// so differ at fewer decimals; an axis label never leaves its margin. An axis's levels step
+// evenly, and so do its labels: where rounding would make equal steps read unequal (1043, 1041,
+// 1038, 1036), the column takes more decimals or labels fewer levels whose steps round evenly. A lone read-out wider than
 // its room gets a room as wide as itself, kept inside the control. A label is therefore never
 // cut, and never rounded into another label's value.
 namespace charts {
@@ -40,11 +42,17 @@ struct FittedLabels {
                                      const TextMeasure& width,
                                      const NumberFormat& format = shortestText);
 
-// The labels of an axis's levels, each within `room`: every level labelled where fitLabels makes
-// the column fit, else every second, third, ... level (the fewest left out, then the first of the
-// starting levels, that fits), each column with the decimals its own neighbours need, starting at
-// `decimals` and adding up to `maxDecimals` while two neighbours read alike. A level left out has
-// an empty text; when not even one label fits, every text is empty.
+// Whether a column of labels of evenly spaced values reads evenly: the steps between the numbers
+// its texts show differ by at most a tenth of the smallest (texts that are no number left out).
+inline constexpr double kEvenStepSlack = 0.1;
+[[nodiscard]] bool stepsEven(const QStringList& texts);
+
+// The labels of an axis's levels (evenly spaced), each within `room`: every level labelled where
+// the column fits, else every second, third, ... level (the fewest left out, then the first of
+// the starting levels, that fits), each column with the decimals its own neighbours need and at
+// which it reads evenly, starting at `decimals` and adding up to `maxDecimals` while two
+// neighbours read alike or the steps read unevenly, then dropping decimals while too wide. A
+// level left out has an empty text; when not even one label fits, every text is empty.
 struct AxisLabels {
     QStringList texts;
     int decimals = 0;

@@ -555,8 +555,8 @@ void MainForm::formLoad() {
                 setBackground(w, color);
                 // The K-line bar (its captions, period buttons and RMB box) sits outside the right
                 // column, whose grey text the other boxes take: on the board's dark colours black
-                // would vanish.
-                if (w == Frame4 || qobject_cast<QAbstractButton*>(w) != nullptr)
+                // would vanish. The status row stands on the board colour with that grey as well.
+                if (w == Frame4 || w == Nextupti || qobject_cast<QAbstractButton*>(w) != nullptr)
                     setTextColour(w, kDesignGrey);
             }
             if (auto* chart = qobject_cast<Kline*>(w))
@@ -642,7 +642,7 @@ std::vector<QWidget*> MainForm::CListBackControls() const {
     const std::initializer_list<QWidget*> rest = {
         Frames0,   YYDO,      Frame10,   Loged,     Check12,   Combos[0], Combos[1], Combos[2],
         Combos[3], Combos[4], Combos[5], SetDrawtype, VIPChart2, VIPChart3, VIPChart4, Frame1,
-        Frame4,    OleMove,   OlemoveOle};
+        Frame4,    OleMove,   OlemoveOle, Nextupti};
     for (QWidget* w : rest)
         if (w != nullptr)
             controls.push_back(w);
@@ -1126,6 +1126,24 @@ bool MainForm::boardMouse(QObject* watched, QEvent* event) {
         const BoardRow& row = boardRows[i];
         if (watched != row.Mvole && std::find(row.TL.begin(), row.TL.end(), watched) == row.TL.end())
             continue;
+        // The board's own cells drag it too, its prices and every other column, so that a board
+        // slid far aside can be grabbed and brought back by what is in view. The cell moves with
+        // the board, so the pointer's movement is taken on the screen, from the press: measured
+        // in the cell's coordinates, every move queued before the board caught up would be
+        // counted again, and so would a move the cell passes on to its row, whose position Qt
+        // worked out before the board moved. The limit reads the pointer in the cell as it is now.
+        const auto onScreen = static_cast<float>(mouse->globalPosition().x() * TwipsX);
+        const auto inCell = static_cast<float>(
+            static_cast<QWidget*>(watched)->mapFromGlobal(mouse->globalPosition()).x() * TwipsX);
+        if (type == QEvent::MouseButtonPress) {
+            m_board.priceMouseDown(button, onScreen, OleMove->x() * TwipsX);
+        } else if (type == QEvent::MouseMove) {
+            if (const auto left = m_board.mouseMove(button, inCell, onScreen, OleMove->x() * TwipsX,
+                                                    OleMove->width() * TwipsX, width() * TwipsX))
+                moveBoardSideways(*left / TwipsX);
+        } else if (type == QEvent::MouseButtonRelease) {
+            m_board.mouseUp();
+        }
         if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
             const std::vector<uint32_t> colours =
                 rowHighlight(static_cast<int>(boardRows.size()), i, QuoteBackColor);

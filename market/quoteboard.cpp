@@ -208,9 +208,14 @@ void BoardInteraction::priceMouseDown(int button, float x, int32_t boardLeft) {
 // put while the board moves, so adding every move's distance again would run the board away.
 std::optional<int32_t> BoardInteraction::mouseMove(int button, float x, int32_t left, int32_t width,
                                                    int32_t windowWidth) const {
+    return mouseMove(button, x, x, left, width, windowWidth);
+}
+
+std::optional<int32_t> BoardInteraction::mouseMove(int button, float x, float pointerX, int32_t left,
+                                                   int32_t width, int32_t windowWidth) const {
     if (button != 1 || !BoardDragging)
         return std::nullopt;
-    const double newLeft = BoardDragStartLeft + static_cast<double>(x) - BoardDragStartX;
+    const double newLeft = BoardDragStartLeft + static_cast<double>(pointerX) - BoardDragStartX;
     const double middle = windowWidth / 2.0;
     if (newLeft > middle || static_cast<double>(left) + width + static_cast<double>(x) < middle)
         return std::nullopt;

@@ -120,6 +120,12 @@ public:
     // right of it.
     [[nodiscard]] std::optional<int32_t> mouseMove(int button, float x, int32_t left, int32_t width,
                                                    int32_t windowWidth) const;
+    // The same for a pressed control that moves with the board (a price cell of the board): x is
+    // the pointer in that control's coordinates, as the limit reads it, and pointerX the pointer
+    // in a frame that does not move with the board, in which the press was taken. Moves that come
+    // faster than the board is moved are each measured from the press, never added up.
+    [[nodiscard]] std::optional<int32_t> mouseMove(int button, float x, float pointerX, int32_t left,
+                                                   int32_t width, int32_t windowWidth) const;
     // BLabels/Money MouseUp, any button.
     void mouseUp() { BoardDragging = false; }
     // Mvole/TL1..TL11 DblClick: the tab first, so the tab's own handling sees the old instrument.

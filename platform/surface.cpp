@@ -216,6 +216,10 @@ void Surface::Print(const QString& text) {
     CurrentY += height;
 }
 
+void Surface::TextHalo(const QString& text, OleColor color) {
+    if (!text.isEmpty() && finite(CurrentX, CurrentY)) paintHalo(CurrentX, CurrentY, text, color);
+}
+
 double Surface::TextWidth(const QString& text) const {
     constexpr qsizetype kFonts = 16;
     constexpr qsizetype kTexts = 512;
@@ -563,6 +567,28 @@ void ImageSurface::paintText(double x, double y, const QString& text) {
         raster.fill(ix + run.dx, iy + run.dy, ix + run.dx + run.length, iy + run.dy + 1, c);
 }
 
+void ImageSurface::paintHalo(double x, double y, const QString& text, OleColor color) {
+    const double cx = pixelsOf(x, TwipsX);
+    const double cy = pixelsOf(y, TwipsY);
+    if (std::abs(cx) > kFarPixels || std::abs(cy) > kFarPixels) return;
+    const int ix = roundPixel(cx);
+    const int iy = roundPixel(cy);
+    const TextStamp& stamp = stampOf(text);
+    if (!stamp.stamped) { // the text drawn in the halo's colour a pixel off all round
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                gdi::drawText(m_image, text,
+                              {ix + dx, iy + dy, ix + dx + kTextRoom, iy + dy + kTextRoom},
+                              kTextFormat, font(), color);
+        return;
+    }
+    Raster raster(m_image);
+    const QRgb c = toQRgb(color);
+    for (const TextStamp::Run& run : stamp.runs)
+        raster.fill(ix + run.dx - 1, iy + run.dy - 1, ix + run.dx + run.length + 1,
+                    iy + run.dy + 2, c);
+}
+
 void ImageSurface::resized() {
     QImage grown = gdi::makeSurface(pixelWidth(), pixelHeight(), BackColor);
     const int w = std::min(grown.width(), m_image.width());
@@ -618,6 +644,12 @@ void RecordingSurface::paintBox(double x1, double y1, double x2, double y2, OleC
 
 void RecordingSurface::paintPoint(double x, double y, OleColor color) {
     m_ops.push_back(op(SurfaceOp::Kind::Point, x, y, x, y, color));
+}
+
+void RecordingSurface::paintHalo(double x, double y, const QString& text, OleColor color) {
+    SurfaceOp o = op(SurfaceOp::Kind::Halo, x, y, x, y, color);
+    o.text = text;
+    m_ops.push_back(std::move(o));
 }
 
 void RecordingSurface::paintText(double x, double y, const QString& text) {

@@ -92,6 +92,10 @@ public:
     // Text at the print position in the font and ForeColor, background left as it is; then the
     // print position moves to the start of the next line (x 0, y one text height lower).
     void Print(const QString& text = {});
+    // The pixels within one of the ink that Print would give the text at the print position, in
+    // `color`; the print position stays. Printed on it, a text over a drawing stays legible and
+    // leaves the drawing between its letters in view.
+    void TextHalo(const QString& text, OleColor color);
 
     // Width and height of a text in the current font, in twips; an empty text is one line high.
     [[nodiscard]] double TextWidth(const QString& text) const;
@@ -110,6 +114,8 @@ protected:
                           bool filled) = 0;
     virtual void paintPoint(double x, double y, OleColor color) = 0;
     virtual void paintText(double x, double y, const QString& text) = 0;
+    // The pixels within one of the text's ink (as paintText would draw it there) in `color`.
+    virtual void paintHalo(double x, double y, const QString& text, OleColor color) = 0;
     virtual void resized() = 0;
     // Identifies the current font (name, size, weight and the rest), for caches kept by font.
     [[nodiscard]] const QString& fontKey() const { return m_fontKey; }
@@ -146,6 +152,7 @@ protected:
     void paintBox(double x1, double y1, double x2, double y2, OleColor color, bool filled) override;
     void paintPoint(double x, double y, OleColor color) override;
     void paintText(double x, double y, const QString& text) override;
+    void paintHalo(double x, double y, const QString& text, OleColor color) override;
     void resized() override;
 
 private:
@@ -171,9 +178,9 @@ private:
 };
 
 // One drawing call as a RecordingSurface keeps it: positions in twips, the pen and font of the
-// moment. Text keeps its position in (x1, y1).
+// moment. Text and Halo keep their position in (x1, y1), Halo its colour in color.
 struct SurfaceOp {
-    enum class Kind { Clear, Line, Box, FilledBox, Point, Text };
+    enum class Kind { Clear, Line, Box, FilledBox, Point, Text, Halo };
     Kind kind = Kind::Clear;
     double x1 = 0;
     double y1 = 0;
@@ -204,6 +211,7 @@ protected:
     void paintBox(double x1, double y1, double x2, double y2, OleColor color, bool filled) override;
     void paintPoint(double x, double y, OleColor color) override;
     void paintText(double x, double y, const QString& text) override;
+    void paintHalo(double x, double y, const QString& text, OleColor color) override;
     void resized() override {}
 
 private:

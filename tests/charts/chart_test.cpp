@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 using platform::SurfaceOp;
@@ -520,7 +522,7 @@ TEST_F(RecordedChart, LineLegendPaintsItsBoxWhiteAndUsesTheDefaultCorner) {
     EXPECT_EQ(rec->ForeColor, 0u);
 }
 
-TEST_F(RecordedChart, DrawLegendPutsItsEntriesOnAWhiteBox) {
+TEST_F(RecordedChart, DrawLegendLeavesTheChartInViewAndHalosEachEntry) {
     const QStringList entries{QStringLiteral("03月05日 星期二 $1234.50 "), QStringLiteral("短"),
                               QStringLiteral("03月01日 星期五 $1230.00 ")};
     chart->DrawLegend(entries, {kGreen, kRed, kBlue}, 600, 700);
@@ -530,25 +532,36 @@ TEST_F(RecordedChart, DrawLegendPutsItsEntriesOnAWhiteBox) {
     for (const QString& e : entries)
         widest = std::max(widest, rec->TextWidth(e));
     EXPECT_EQ(chart->LegendRight(), 700 + static_cast<int32_t>(std::nearbyint(widest)) + 300);
+    // Each entry's halo, then two outlines (white 40 twips lower, then grey) over them; nothing
+    // fills the inside but the swatches.
+    const auto& ops = rec->ops();
+    const auto firstBox = std::find_if(ops.begin(), ops.end(),
+                                       [](const SurfaceOp& o) { return o.kind == Kind::Box; });
+    EXPECT_EQ(std::count_if(ops.begin(), firstBox,
+                            [](const SurfaceOp& o) { return o.kind == Kind::Halo; }),
+              3);
     const auto boxes = rec->ops(Kind::Box);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(std::make_tuple(boxes[0].y2, boxes[0].color),
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(std::make_tuple(boxes[0].x1, boxes[0].y1, boxes[0].x2, boxes[0].y2, boxes[0].color),
+              std::make_tuple(700.0, 600.0, static_cast<double>(chart->LegendRight()),
+                              650 + 3 * h + 40, 0xFFFFFFu));
+    EXPECT_EQ(std::make_tuple(boxes[1].y2, boxes[1].color),
               std::make_tuple(650 + 3 * h, 0x80000011u));
-    // The box filled white first, so that no grid or price line runs through an entry; then
-    // three swatches.
     const auto filled = rec->ops(Kind::FilledBox);
-    ASSERT_EQ(filled.size(), 4u);
-    EXPECT_EQ(
-        std::make_tuple(filled[0].x1, filled[0].y1, filled[0].x2, filled[0].y2, filled[0].color),
-        std::make_tuple(700.0, 600.0, static_cast<double>(chart->LegendRight()), 650 + 3 * h + 40,
-                        0xFFFFFFu));
+    ASSERT_EQ(filled.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         const double y0 = std::nearbyint(650 + i * h);
-        EXPECT_EQ(std::make_pair(filled[i + 1].y1, filled[i + 1].y2),
-                  std::make_pair(y0 + 50, y0 + 125));
+        EXPECT_EQ(std::make_pair(filled[i].y1, filled[i].y2), std::make_pair(y0 + 50, y0 + 125));
     }
+    // Each entry on a white halo at its own place, then printed in its colour.
+    const auto halos = rec->ops(Kind::Halo);
     const auto t = rec->ops(Kind::Text);
+    ASSERT_EQ(halos.size(), 3u);
     ASSERT_EQ(t.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::make_tuple(halos[i].text, halos[i].x1, halos[i].y1, halos[i].color),
+                  std::make_tuple(t[i].text, t[i].x1, t[i].y1, 0xFFFFFFu));
+    }
     EXPECT_EQ(t[2].color, kBlue);
     EXPECT_EQ(t[2].x1, 1000);
 }
@@ -556,7 +569,7 @@ TEST_F(RecordedChart, DrawLegendPutsItsEntriesOnAWhiteBox) {
 TEST_F(RecordedChart, LegendEntryWithoutAColourKeepsTheColourBefore) {
     chart->DrawLegend({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
                       {kGreen, kRed}, 600, 700);
-    EXPECT_EQ(rec->ops(Kind::FilledBox).size(), 3u); // the white box and two swatches
+    EXPECT_EQ(rec->ops(Kind::FilledBox).size(), 2u); // two swatches
     const auto t = rec->ops(Kind::Text);
     ASSERT_EQ(t.size(), 3u);
     EXPECT_EQ(t[2].color, kRed);

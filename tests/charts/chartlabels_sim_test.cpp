@@ -7,6 +7,7 @@
 // (the renminbi palladium account's 72-hour chart at 07:54 on 2026-12-11, service seed 1).
 #include "charts/chartfeed.h"
 
+#include "platform/clock.h"
 #include "tests/charts/labelcheck.h"
 #include "tests/charts/simfeedfixture.h"
 
@@ -164,6 +165,44 @@ TEST_F(SimChartLabels, EveryInstrumentRangeAndSize) {
                 EXPECT_GE(expectNumbersFit(*chart, *rec), 1);
                 expectReadoutsFit(*chart);
             }
+        }
+    }
+}
+
+// The month-to-year charts label their newest date at every size down to the smallest window's
+// four panes: where two date labels meet, the newer one stays.
+TEST_F(SimChartLabels, DateAxesKeepTheirNewestDate) {
+    const ChartSize sizes[] = {kSizes[0], kSizes[1], kSizes[3], {"640x480", 420, 300},
+                               {"640x480, four panes", 210, 150}};
+    const int gh = SimMarket::indexOf(QStringLiteral("gh"));
+    ASSERT_GE(gh, 0);
+    for (int16_t days : {30, 60, 90, 180, 360}) {
+        for (const ChartSize& size : sizes) {
+            SCOPED_TRACE(testing::Message() << days << " days, " << size.name);
+            c.Chart1->resize(size.width, size.height);
+            rec1->clearOps();
+            auto prod = static_cast<int16_t>(gh);
+            int16_t d = days;
+            feed->RefreshMonth(d, prod, c.Chart1);
+            const Chart& chart = *c.Chart1;
+            ASSERT_TRUE(chart.ChartDrawn());
+            ASSERT_GE(chart.PointDates().size(), 2);
+            const charts::ChartMargins& m = chart.margins();
+            const charts::ChartLayout l = charts::chartLayout(
+                size.width * 15.0, size.height * 15.0, m, chart.Rows(), chart.pRows(), chart.pCols(),
+                chart.MinValue(), chart.MaxValue(), charts::PointSpacing::Exact);
+            const auto newest = charts::dateLabelIndex(l, chart.pRows() + 1,
+                                                       static_cast<int>(chart.PointDates().size()) - 1);
+            ASSERT_TRUE(newest.has_value());
+            const QString wanted = charts::dateLabelText(
+                chart.PointDates()[*newest], platform::pcNow().date().year());
+            const SurfaceOp* rightmost = nullptr;
+            for (const SurfaceOp& op : rec1->ops())
+                if (op.kind == SurfaceOp::Kind::Text && op.y1 > size.height * 15.0 - m.Bottom &&
+                    (rightmost == nullptr || op.x1 > rightmost->x1))
+                    rightmost = &op;
+            ASSERT_NE(rightmost, nullptr);
+            EXPECT_EQ(rightmost->text, wanted);
         }
     }
 }

@@ -27,6 +27,7 @@
 #include "tests/charts/simfeedfixture.h"
 
 #include <QDir>
+#include <QSet>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -112,7 +113,8 @@ std::vector<Moment> moments() {
 
 // An image surface that notes every text a drawing prints with its axes (before its series), with
 // the font and colour it was printed in, and keeps the picture as the drawing left it, before the
-// host's titles and legends; the host's texts, printed after the series, are noted apart.
+// host's titles and legends (the first box, halo or text after the series); the host's texts,
+// printed after the series, are noted apart.
 struct PrintedText {
     double x;
     double y;
@@ -129,11 +131,13 @@ public:
     std::vector<PrintedText> texts;
     std::vector<PrintedText> hostTexts;
     QImage drawing;
+    int halos = 0; // texts printed on a halo since the drawing: a legend of several entries
 
 protected:
     void paintClear() override {
         texts.clear();
         hostTexts.clear();
+        halos = 0;
         series = false;
         drawing = QImage();
         ImageSurface::paintClear();
@@ -143,13 +147,26 @@ protected:
         ImageSurface::paintLines(lines, color);
     }
     void paintText(double x, double y, const QString& text) override {
-        if (series && drawing.isNull()) drawing = image().copy();
+        keepDrawing();
         (series ? hostTexts : texts)
             .push_back({x, y, text, font(), FontName(), FontSize(), FontBold(), ForeColor});
         ImageSurface::paintText(x, y, text);
     }
+    void paintBox(double x1, double y1, double x2, double y2, platform::OleColor color,
+                  bool filled) override {
+        keepDrawing();
+        ImageSurface::paintBox(x1, y1, x2, y2, color, filled);
+    }
+    void paintHalo(double x, double y, const QString& text, platform::OleColor color) override {
+        keepDrawing();
+        ++halos;
+        ImageSurface::paintHalo(x, y, text, color);
+    }
 
 private:
+    void keepDrawing() {
+        if (series && drawing.isNull()) drawing = image().copy();
+    }
     bool series = false;
 };
 
@@ -231,21 +248,120 @@ QRgb rgbOf(platform::OleColor c) {
     return ::testing::AssertionSuccess();
 }
 
-// Nothing is drawn through the text: inside its ink's bounds only the text's colour and white.
+// The pixels within one of a text's ink (the ink included).
+std::vector<QPoint> haloOf(const PrintedText& t) {
+    std::vector<QPoint> ink = inkOf(t);
+    QSet<quint64> seen;
+    std::vector<QPoint> out;
+    for (const QPoint& p : ink)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint q = p + QPoint(dx, dy);
+                const quint64 key = (quint64(quint32(q.x())) << 32) | quint32(q.y());
+                if (!seen.contains(key)) {
+                    seen.insert(key);
+                    out.push_back(q);
+                }
+            }
+    return out;
+}
+
+// Nothing is drawn through the text: within its ink's bounds, a pixel of its ink and the ink
+// itself show only the text's colour and white (an outline beside the text may come nearer).
 ::testing::AssertionResult nothingThrough(const QImage& picture, const PrintedText& t) {
     QRect bounds;
     for (const QPoint& p : inkOf(t))
         bounds |= QRect(p, QSize(1, 1));
     bounds &= picture.rect();
     int foreign = 0;
-    for (int y = bounds.top(); y <= bounds.bottom(); ++y)
-        for (int x = bounds.left(); x <= bounds.right(); ++x) {
-            const QRgb p = picture.pixel(x, y) & 0xFFFFFF;
-            foreign += p != 0xFFFFFF && p != (rgbOf(t.color) & 0xFFFFFF);
-        }
+    for (const QPoint& q : haloOf(t)) {
+        if (!bounds.contains(q)) continue;
+        const QRgb p = picture.pixel(q) & 0xFFFFFF;
+        foreign += p != 0xFFFFFF && p != (rgbOf(t.color) & 0xFFFFFF);
+    }
     if (foreign == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << '"' << t.text.toStdString() << "\" has " << foreign << " pixels of lines through it";
+}
+
+// A legend of several entries leaves the chart in view inside its outline: there the finished
+// picture differs from the drawing under it only within a pixel of an entry's ink, on a colour
+// swatch or on the outline. Returns how many pixels of the drawing's lines (neither white nor
+// the grid's grey) show inside it, so a caller can tell that a line ran through.
+::testing::AssertionResult chartInViewUnderLegend(const Chart& chart, const QImage& drawing,
+                                                  const QImage& finished,
+                                                  const std::vector<PrintedText>& hostTexts,
+                                                  int* linePixels) {
+    // The grey outline, 40 twips above the white one's bottom.
+    const QRect outline(QPoint(static_cast<int>(std::rint(chart.LegendX() / 15.0)),
+                               static_cast<int>(std::rint(chart.LegendY() / 15.0))),
+                        QPoint(static_cast<int>(std::rint(chart.LegendRight() / 15.0)),
+                               static_cast<int>(std::rint((chart.LegendBottom() - 40) / 15.0))));
+    const QRect inside = outline.adjusted(1, 1, -1, -1) & finished.rect();
+    QSet<quint64> allowed;
+    const auto allow = [&allowed](const QPoint& q) {
+        allowed.insert((quint64(quint32(q.x())) << 32) | quint32(q.y()));
+    };
+    for (const PrintedText& t : hostTexts) {
+        if (!outline.contains(QPoint(static_cast<int>(t.x / 15), static_cast<int>(t.y / 15))))
+            continue;
+        for (const QPoint& q : haloOf(t))
+            allow(q);
+        const charts::TwipRect swatch =
+            charts::legendSwatch(chart.LegendX(), static_cast<int32_t>(std::rint(t.y)));
+        for (int y = static_cast<int>(std::floor(swatch.y1 / 15)) - 1; y <= swatch.y2 / 15 + 1; ++y)
+            for (int x = static_cast<int>(std::floor(swatch.x1 / 15)) - 1; x <= swatch.x2 / 15 + 1;
+                 ++x)
+                allow({x, y});
+    }
+    *linePixels = 0;
+    int hidden = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb was = drawing.pixel(x, y) & 0xFFFFFF;
+            const bool free = !allowed.contains((quint64(quint32(x)) << 32) | quint32(y));
+            if (free && was != 0xFFFFFF && was != 0xC0C0C0) ++*linePixels;
+            if (free && (finished.pixel(x, y) & 0xFFFFFF) != was) ++hidden;
+        }
+    if (hidden == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the legend hides " << hidden
+                                         << " pixels of the chart away from its entries";
+}
+
+// A read-out's white text is all inside its navy box on the shown frame: as many white
+// pixels inside the box as the text has ink.
+::testing::AssertionResult inkInsideBox(const QImage& frame, const ChartLabel& l) {
+    const QFontMetrics fm(l.Font);
+    QImage alone(fm.horizontalAdvance(l.Caption) + 20, fm.height() + 4, QImage::Format_RGB32);
+    alone.fill(Qt::black);
+    platform::gdi::drawText(alone, l.Caption, {0, 0, alone.width(), alone.height()},
+                            platform::gdi::DT_SINGLELINE | platform::gdi::DT_VCENTER |
+                                platform::gdi::DT_NOPREFIX | platform::gdi::DT_CENTER,
+                            l.Font, 0xFFFFFF);
+    int wanted = 0;
+    for (int y = 0; y < alone.height(); ++y)
+        for (int x = 0; x < alone.width(); ++x)
+            wanted += (alone.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+    const int left = static_cast<int>(std::rint(l.Left / 15));
+    const int top = static_cast<int>(std::rint(l.Top / 15));
+    const int right = std::max(static_cast<int>(std::rint((l.Left + l.Width) / 15)),
+                               left + static_cast<int>(std::ceil(l.Width / 15 - 1e-9)));
+    const int bottom = static_cast<int>(std::rint((l.Top + l.Height) / 15));
+    int shown = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, frame.height()); ++y)
+        for (int x = std::max(left, 0); x < std::min(right, frame.width()); ++x) {
+            const bool ink = (frame.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+            // Ink on the box's edge runs into the white page beside it: "0" reads as "(".
+            if (ink && (x == left || x == right - 1))
+                return ::testing::AssertionFailure()
+                       << '"' << l.Caption.toStdString() << "\" has ink on its box's edge "
+                       << x << ',' << y << " of " << left << ".." << right << ", "
+                       << top << ".." << bottom << " Left " << l.Left << " Width " << l.Width;
+            shown += ink;
+        }
+    if (shown >= wanted) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << '"' << l.Caption.toStdString() << "\" shows "
+                                         << shown << " of " << wanted << " ink pixels";
 }
 
 bool isNumber(const QString& text) {
@@ -335,6 +451,11 @@ protected:
             if (t.x >= m.Left && t.y >= m.Top && t.y < H - m.Bottom) {
                 EXPECT_TRUE(nothingThrough(finished, t));
             }
+        }
+        if (surface.halos > 0) {
+            int linePixels = 0;
+            EXPECT_TRUE(chartInViewUnderLegend(chart, surface.drawing, finished, surface.hostTexts,
+                                               &linePixels));
         }
 
         // Held at the plot's left edge, where the time read-out meets the lowest value label, at
@@ -479,42 +600,6 @@ protected:
         if (visible == 0 || visible == ink.size()) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << '"' << t.text.toStdString() << "\" shows " << visible
                                              << " of its " << ink.size() << " ink pixels";
-    }
-
-    // A read-out's white text is all inside its navy box on the shown frame: as many white
-    // pixels inside the box as the text has ink.
-    static ::testing::AssertionResult inkInsideBox(const QImage& frame, const ChartLabel& l) {
-        const QFontMetrics fm(l.Font);
-        QImage alone(fm.horizontalAdvance(l.Caption) + 20, fm.height() + 4, QImage::Format_RGB32);
-        alone.fill(Qt::black);
-        platform::gdi::drawText(alone, l.Caption, {0, 0, alone.width(), alone.height()},
-                                platform::gdi::DT_SINGLELINE | platform::gdi::DT_VCENTER |
-                                    platform::gdi::DT_NOPREFIX | platform::gdi::DT_CENTER,
-                                l.Font, 0xFFFFFF);
-        int wanted = 0;
-        for (int y = 0; y < alone.height(); ++y)
-            for (int x = 0; x < alone.width(); ++x)
-                wanted += (alone.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
-        const int left = static_cast<int>(std::rint(l.Left / 15));
-        const int top = static_cast<int>(std::rint(l.Top / 15));
-        const int right = std::max(static_cast<int>(std::rint((l.Left + l.Width) / 15)),
-                                   left + static_cast<int>(std::ceil(l.Width / 15 - 1e-9)));
-        const int bottom = static_cast<int>(std::rint((l.Top + l.Height) / 15));
-        int shown = 0;
-        for (int y = std::max(top, 0); y < std::min(bottom, frame.height()); ++y)
-            for (int x = std::max(left, 0); x < std::min(right, frame.width()); ++x) {
-                const bool ink = (frame.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
-                // Ink on the box's edge runs into the white page beside it: "0" reads as "(".
-                if (ink && (x == left || x == right - 1))
-                    return ::testing::AssertionFailure()
-                           << '"' << l.Caption.toStdString() << "\" has ink on its box's edge "
-                           << x << ',' << y << " of " << left << ".." << right << ", "
-                           << top << ".." << bottom << " Left " << l.Left << " Width " << l.Width;
-                shown += ink;
-            }
-        if (shown >= wanted) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << '"' << l.Caption.toStdString() << "\" shows "
-                                             << shown << " of " << wanted << " ink pixels";
     }
 
     size_t m_drawings = 0;
@@ -674,5 +759,133 @@ TEST_F(ChartSweepPictures, OneDayAtTheDaysStartAndTheTimeReadout) {
         }
         topPainter.end();
         EXPECT_TRUE(top.save(dir + QStringLiteral("/topreadout_%1.png").arg(size.name)));
+    }
+}
+
+// The crosshair's value read-out on the instrument with the widest prices (wider than the margin
+// with its two decimals), held at every pixel row of the plot in turn while the chart is drawn again under it,
+// as the refresh does every few seconds: at every height the box is as wide as its text and
+// holds all of its ink, at 1280, 1024 and 800x600 on the ranges that follow the day and on a
+// month. Writes <build dir>/gallery/chartsweep/valuereadout_scan_<size>.png: the read-out in the
+// left margin at every tenth row of the scan of the one-day chart, twice the size.
+class ReadoutScan : public SimFeedTest {
+protected:
+    ReadoutScan() { // a Friday night, the exchange's night session trading
+        simSeed = 7;
+        pcTime = at(2026, 12, 18, 23, 40);
+    }
+    void SetUp() override {
+        SimMarketTest::SetUp();
+        if (HasFatalFailure()) return;
+        makeFeed();
+        IsVip = true;
+        takeSamples();
+        ASSERT_TRUE(QDir().mkpath(dir));
+    }
+    const QString dir = QStringLiteral(BRELTO_GALLERY_DIR "/chartsweep");
+};
+
+TEST_F(ReadoutScan, ValueReadoutWholeAtEveryHeightOnTheWidestPrices) {
+    int widest = 0;
+    for (int k = 1; k < marketSize(); ++k)
+        if (ProdPrice[k][0] > ProdPrice[widest][0]) widest = k;
+    int wider = 0; // heights at which the read-out needs more than its margin
+    const std::vector<Range>& all = allRanges();
+    const std::vector<Range> ranges{all[0], all[1], all[2], all[12]};
+    for (const ChartSize& size : {kSizes[0], kSizes[3], kSizes[5]}) {
+        Chart chart(&window);
+        chart.resize(size.width, size.height);
+        QImage sheet;
+        for (size_t r = 0; r < ranges.size(); ++r) {
+            SCOPED_TRACE(testing::Message() << ranges[r].name << ' ' << r << ", " << size.name);
+            auto prod = static_cast<int16_t>(widest);
+            ranges[r].draw(*feed, prod, &chart);
+            ASSERT_TRUE(chart.ChartDrawn());
+            const ChartMargins& m = chart.margins();
+            const double W = size.width * 15.0;
+            const double H = size.height * 15.0;
+            const auto X = static_cast<float>(m.Left + (W - m.Left - m.Right) / 2);
+            const int first = static_cast<int>(m.Top / 15) + 1;
+            const int last = static_cast<int>(std::ceil((H - m.Bottom) / 15)) - 1;
+            // Locked, so the read-outs stay up through the drawings.
+            chart.chartMouseDown(1, 0, X, static_cast<float>(first * 15 + 7.5));
+            chart.chartDblClick();
+            chart.chartMouseUp(1, 0, X, static_cast<float>(first * 15 + 7.5));
+            // Each cell of the sheet the read-out's own rows: a taller crop would cut the value
+            // labels above and below, which read as cut figures on the sheet.
+            if (r == 2) sheet = QImage(4 * 100, ((last - first) / 10 / 4 + 1) * 18, QImage::Format_RGB32);
+            QPainter painter;
+            if (r == 2) {
+                sheet.fill(Qt::white);
+                painter.begin(&sheet);
+            }
+            for (int row = first; row <= last; ++row) {
+                const auto Y = static_cast<float>(row * 15 + 7.5);
+                chart.chartMouseMove(0, 0, X, Y);
+                ranges[r].draw(*feed, prod, &chart);
+                const QImage shown = chart.frame();
+                for (const ChartLabel* l : {&chart.Labelx(), &chart.Labely()}) {
+                    if (!l->Visible) continue;
+                    EXPECT_TRUE(wholeLabel(*l, W)) << "held at row " << row;
+                    EXPECT_TRUE(inkInsideBox(shown, *l)) << "held at row " << row;
+                }
+                wider += chart.Labelx().Width > m.Left;
+                if (painter.isActive() && (row - first) % 10 == 0) {
+                    const int k = (row - first) / 10;
+                    const int top = static_cast<int>(std::rint(chart.Labelx().Top / 15));
+                    painter.drawImage((k % 4) * 100, (k / 4) * 18, shown, 0, top - 1, 100, 16);
+                }
+                if (HasFailure()) return;
+            }
+            if (painter.isActive()) painter.end();
+            chart.chartDblClick();
+            chart.chartMouseUp(1, 0, X, 0);
+        }
+        EXPECT_TRUE(sheet.scaled(sheet.size() * 2).save(
+            dir + QStringLiteral("/valuereadout_scan_%1.png").arg(size.name)));
+    }
+    EXPECT_GT(wider, 0) << "the widest prices fit the margin: the scan shows nothing";
+}
+
+// The 72-hour chart at the window's smallest size, where the legend takes much of the plot's
+// top-left corner and today's line runs through it whenever it is high in the three days' range:
+// the line stays in view there between the entries, which stand whole on their halos. Writes
+// <build dir>/gallery/chartsweep/72h_640x480_<code>.png for the renminbi gold account and for the
+// instrument whose line runs furthest through the legend.
+TEST_F(ChartSweepPictures, LegendLeavesTheLineThroughItsCornerInView) {
+    const ChartSize size = kSizes[7];
+    auto owned = std::make_unique<PaintedSurface>();
+    PaintedSurface* surface = owned.get();
+    Chart chart(std::move(owned), &window);
+    chart.resize(size.width, size.height);
+    int most = 0;
+    int mostAt = -1;
+    const int gh = SimMarket::indexOf(QStringLiteral("gh"));
+    for (int k = 0; k < marketSize(); ++k) {
+        SCOPED_TRACE(marketCode(k).toStdString());
+        auto prod = static_cast<int16_t>(k);
+        feed->RefreshGraph(prod, &chart);
+        if (!chart.ChartDrawn() || surface->halos == 0) continue;
+        const QImage finished = chart.LoadImg();
+        int linePixels = 0;
+        EXPECT_TRUE(chartInViewUnderLegend(chart, surface->drawing, finished, surface->hostTexts,
+                                           &linePixels));
+        for (const PrintedText& t : surface->hostTexts) {
+            EXPECT_TRUE(nothingThrough(finished, t));
+        }
+        if (linePixels > most) {
+            most = linePixels;
+            mostAt = k;
+        }
+        if (k == gh) {
+            EXPECT_TRUE(finished.save(dir + QStringLiteral("/72h_640x480_gh.png")));
+        }
+    }
+    EXPECT_GT(most, 20) << "no instrument's line runs through the legend at this moment";
+    if (mostAt >= 0) {
+        auto prod = static_cast<int16_t>(mostAt);
+        feed->RefreshGraph(prod, &chart);
+        EXPECT_TRUE(chart.LoadImg().save(
+            dir + QStringLiteral("/72h_640x480_%1.png").arg(marketCode(mostAt))));
     }
 }

@@ -150,3 +150,38 @@ TEST(LabelFit, AnAxisLabelsFewerLevelsWhereItsColumnDoesNotFit) {
         }
     }
 }
+
+// Equal steps read equal: where rounding to the fewest decimals would show them unequal (a level
+// seems missing), the column takes a decimal more where that fits, else labels fewer levels.
+TEST(LabelFit, AnAxisStepsEvenly) {
+    EXPECT_FALSE(stepsEven({"1043", "1041", "1038", "1036"}));
+    EXPECT_FALSE(stepsEven({"1038.4", "1038.3", "1038.1", "1038"}));
+    EXPECT_TRUE(stepsEven({"1038.4", "1038.27", "1038.13", "1038"})); // a unit in thirteen
+    EXPECT_TRUE(stepsEven({"1043.2", "1040.8", "1038.4", "1036"}));
+    EXPECT_TRUE(stepsEven({"1043", "", "1038"}));
+
+    const std::vector<double> apart{1043.2, 1040.8, 1038.4, 1036.0};
+    const std::vector<double> thirds{1038.4, 1038.2667, 1038.1333, 1038.0};
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        int decimals;
+        double room;
+        QStringList texts;
+        int stride;
+    };
+    const Case cases[] = {
+        {"a decimal more where it fits", apart, 0, 600, {"1043.2", "1040.8", "1038.4", "1036"}, 1},
+        {"else every second level", apart, 0, 400, {"1043", "", "1038", ""}, 2},
+        {"two decimals read thirds evenly", thirds, 1, 700, {"1038.4", "1038.27", "1038.13", "1038"},
+         1},
+        {"no room for them: every second level", thirds, 1, 600, {"1038.4", "", "1038.1", ""}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AxisLabels a = fitAxisLabels(c.values, c.decimals, 4, c.room, hundredPerChar);
+        EXPECT_EQ(a.texts, c.texts);
+        EXPECT_EQ(a.stride, c.stride);
+        EXPECT_TRUE(stepsEven(a.texts));
+    }
+}

@@ -125,16 +125,34 @@ protected:
         expectLegendWhole(recorded, ops, image);
     }
 
-    // No pixel of a colour other than the text's own and white lies in the text's box where the
-    // text is drawn over the chart: no grid, frame or price line runs through it.
+    // Within the text's box, no pixel of a colour other than the text's own and white lies on its
+    // ink or next to it where the text is drawn over the chart: no grid, frame or price line runs
+    // through it. (A legend leaves the chart in view between its letters.)
     static void expectNothingCrosses(const QImage& image, const SurfaceOp& op, const QRectF& ink) {
         const QRect box = pixelsOf(ink).intersected(image.rect());
+        platform::ImageSurface alone(image.width(), image.height());
+        alone.setFontName(op.fontName);
+        alone.setFontSize(op.fontSize);
+        alone.setFontBold(op.bold);
+        alone.Cls();
+        alone.CurrentX = op.x1;
+        alone.CurrentY = op.y1;
+        alone.ForeColor = 0;
+        alone.Print(op.text);
+        const QImage& drawn = alone.image();
+        const auto inkAt = [&drawn](int x, int y) {
+            return drawn.rect().contains(x, y) && (drawn.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        };
         const QRgb own = QColor(int(op.color & 0xFF), int((op.color >> 8) & 0xFF), int((op.color >> 16) & 0xFF)).rgb();
         int foreign = 0;
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x) {
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx)
+                        near = inkAt(x + dx, y + dy);
                 const QRgb p = image.pixel(x, y) | 0xFF000000;
-                if (p != own && p != qRgb(255, 255, 255)) ++foreign;
+                if (near && p != own && p != qRgb(255, 255, 255)) ++foreign;
             }
         EXPECT_EQ(foreign, 0) << '"' << op.text.toStdString() << "\" has lines through it";
     }

@@ -460,4 +460,47 @@ TEST(SurfacePixelsTest, PrintKeepsTheBackgroundUnderTheText) {
     EXPECT_EQ(firstDifference(s.image(), want), "");
 }
 
+// A text on a halo: every pixel within one of its ink takes the halo's colour where the text
+// leaves it, the drawing further off stays as it was, and the text itself is as Print draws it.
+// The same with a text the surface draws afresh each time (too long to keep as pixel runs).
+TEST(SurfacePixelsTest, HaloCoversOnlyAPixelRoundTheInk) {
+    constexpr OleColor kBack = 0x404040;
+    for (const QString& text : {QStringLiteral("03月05日 星期二 $1234.50"), QString(300, u'8')}) {
+        ImageSurface plain(160, 30);
+        plain.BackColor = kBack;
+        plain.Cls();
+        plain.ForeColor = kRed;
+        plain.CurrentX = 45;
+        plain.CurrentY = 75;
+        plain.Print(text);
+        ImageSurface haloed(160, 30);
+        haloed.BackColor = kBack;
+        haloed.Cls();
+        haloed.ForeColor = kRed;
+        haloed.CurrentX = 45;
+        haloed.CurrentY = 75;
+        haloed.TextHalo(text, kWhite);
+        EXPECT_EQ(std::make_pair(haloed.CurrentX, haloed.CurrentY), std::make_pair(45.0, 75.0));
+        haloed.Print(text);
+        const QImage& a = plain.image();
+        const QImage& b = haloed.image();
+        const auto inkAt = [&a](int x, int y) {
+            return a.rect().contains(x, y) && (a.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
+        };
+        int halo = 0;
+        // Inside the edge pixels, whose neighbours past the edge may be ink too.
+        for (int y = 1; y + 1 < a.height(); ++y)
+            for (int x = 1; x + 1 < a.width(); ++x) {
+                bool near = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        near = near || inkAt(x + dx, y + dy);
+                const QRgb want = inkAt(x, y) ? 0xFF0000 : near ? 0xFFFFFF : 0x404040;
+                ASSERT_EQ(b.pixel(x, y) & 0xFFFFFF, want) << text.size() << " at " << x << ',' << y;
+                halo += near && !inkAt(x, y);
+            }
+        EXPECT_GT(halo, 100);
+    }
+}
+
 } // namespace

@@ -1,7 +1,7 @@
 // The quote board's sideways drag and the ticker's single waiting label, driven through the X
 // server with xdotool on a real display (run under xvfb-run and tools/withwm.sh) against the
 // simulated service. Pictures: <build dir>/gallery/program/board-dragged.png,
-// board-dragged-right.png and news-ticker-waiting.png.
+// board-dragged-right.png, board-dragged-by-its-cell.png and news-ticker-waiting.png.
 #include "mainwindow/news.h"
 #include "platform/eventwait.h"
 #include "platform/forms.h"
@@ -40,7 +40,8 @@ protected:
     // Presses the left button on `at` (screen coordinates), moves the pointer through `xs` on
     // the same line, one move at a time, and releases it, all as X input. Long drags go in several
     // runs of the tool, the button held between them.
-    static void drag(QPoint at, const std::vector<int>& xs) {
+    // Fast: the moves follow each other without a pause, faster than the program moves the board.
+    static void drag(QPoint at, const std::vector<int>& xs, bool fast = false) {
         const QString y = QString::number(at.y());
         desktop::tool(QStringLiteral("xdotool"),
                       {QStringLiteral("mousemove"), QString::number(at.x()), y, QStringLiteral("sleep"),
@@ -48,9 +49,11 @@ protected:
         constexpr size_t kMovesPerRun = 150;
         for (size_t from = 0; from < xs.size(); from += kMovesPerRun) {
             QStringList args;
-            for (size_t i = from; i < std::min(xs.size(), from + kMovesPerRun); ++i)
-                args << QStringLiteral("sleep") << QStringLiteral("0.02") << QStringLiteral("mousemove")
-                     << QString::number(xs[i]) << y;
+            for (size_t i = from; i < std::min(xs.size(), from + kMovesPerRun); ++i) {
+                if (!fast)
+                    args << QStringLiteral("sleep") << QStringLiteral("0.02");
+                args << QStringLiteral("mousemove") << QString::number(xs[i]) << y;
+            }
             desktop::tool(QStringLiteral("xdotool"), args);
         }
         desktop::tool(QStringLiteral("xdotool"),
@@ -93,6 +96,7 @@ protected:
         std::vector<int> xs; // pointer positions on the screen
         int expected;        // the board's left afterwards; -1: as the rule gives it (depends on its width)
         const char* picture = nullptr; // the window's picture afterwards, in the gallery
+        bool fast = false;
     };
 
     // Drags the board by the first price cell of the list beside it, case after case, each from
@@ -101,7 +105,8 @@ protected:
     // at or left of the window's middle and its right edge plus the pointer's offset (in the cell,
     // which does not move with the board) at or right of it; a move outside that is refused, not
     // clamped. The column heads go with the board, the list stays put, the tab stays.
-    void dragCases(MainForm& main, const std::function<std::vector<DragCase>(int x0, int middle)>& makeCases) {
+    void dragCases(MainForm& main, const std::function<std::vector<DragCase>(int x0, int middle)>& makeCases,
+                   bool byTheBoardsOwnCell = false) {
         QWidget* board = main.OleMove;
         ASSERT_EQ(board->x(), 0);
         const int window = main.width();
@@ -111,7 +116,8 @@ protected:
             heads.push_back(head->x() - board->x());
 
         closeBoxes();
-        QLabel* price = main.shortLines[0].Money;
+        // The list's price cell stays put; the board's own moves with the board.
+        QLabel* price = byTheBoardsOwnCell ? main.boardRows[0].TL[ColPrice] : main.shortLines[0].Money;
         ASSERT_TRUE(price->isVisible());
         // Near its left end: the list stands at the window's right, and the drags right need room.
         const QPoint inCell(3, price->height() / 2);
@@ -122,11 +128,15 @@ protected:
         ASSERT_GE(QGuiApplication::primaryScreen()->geometry().right() - x0, 100) << "no room to drag right";
         const int tab = CurTab;
 
+        const int homeLeft = board->x();
+        // Where a case presses: the list's cell where it stands, the board's where the board took it.
+        const auto pressAt = [&](int left) { return byTheBoardsOwnCell ? x0 + left - homeLeft : x0; };
         const auto byTheRule = [&](int left, const std::vector<int>& xs) {
             const int startLeft = left;
+            const int from = pressAt(startLeft);
             for (const int x : xs) {
-                const int cellX = inCell.x() + x - x0;
-                const int wanted = startLeft + x - x0;
+                const int cellX = inCell.x() + x - from - (byTheBoardsOwnCell ? left - startLeft : 0);
+                const int wanted = startLeft + x - from;
                 if (2 * wanted <= window && 2 * (left + boardWidth + cellX) >= window)
                     left = wanted;
             }
@@ -136,19 +146,27 @@ protected:
         for (const DragCase& c : makeCases(x0, window / 2)) {
             SCOPED_TRACE(c.what);
             const int before = board->x();
+            // The case's moves are written from x0; they start where this case presses.
+            std::vector<int> xs = c.xs;
+            for (int& x : xs)
+                x += pressAt(before) - x0;
             if (c.expected != -1) {
-                ASSERT_EQ(byTheRule(before, c.xs), c.expected)
+                ASSERT_EQ(byTheRule(before, xs), c.expected)
                     << "the case does not match the board's width " << boardWidth;
             }
             heard.xs.clear();
-            drag(press, c.xs);
+            const QPoint at(pressAt(before), press.y());
+            ASSERT_EQ(QApplication::widgetAt(at), price) << "the cell is not under the press";
+            drag(at, xs, c.fast);
             // A busy program hears only the latest of the moves queued meanwhile, as the rule's
             // checks see them; the last one always comes through.
             ASSERT_FALSE(heard.xs.empty());
-            EXPECT_EQ(heard.xs.back(), c.xs.back());
+            EXPECT_EQ(heard.xs.back(), xs.back());
             EXPECT_EQ(board->x(), byTheRule(before, heard.xs)) << "from " << before;
             EXPECT_EQ(board->width(), boardWidth);
-            EXPECT_EQ(price->pos(), cellAt);
+            if (!byTheBoardsOwnCell) {
+                EXPECT_EQ(price->pos(), cellAt);
+            }
             for (size_t h = 0; h < heads.size(); ++h)
                 EXPECT_EQ(main.Mcaps[h]->x() - board->x(), heads[h]) << "head " << h;
             if (c.picture != nullptr)
@@ -185,6 +203,27 @@ TEST_F(BoardOnDisplay, DragFollowsThePointerWhileTheBoardSpansTheWindowsMiddle) 
             {"back right in 1-px moves", steps(x0, x0 + 60, 1), -1, "board-dragged.png"},
         };
     });
+}
+
+// By a price cell of the board itself, which moves with the board: one for one with the pointer in
+// 1-px moves, in large steps and in moves that come faster than the board is moved (each must
+// be counted once, also as the cell passes it on to its row).
+TEST_F(BoardOnDisplay, DragByTheBoardsOwnPriceCell) {
+    MainForm& main = boardAt(1280, 800);
+    dragCases(
+        main,
+        [this](int x0, int) {
+            return std::vector<DragCase>{
+                {"30 moves of 1 px to the left", steps(x0, x0 - 30, -1), -30},
+                {"back 30 px in one step", {x0 + 30}, 0},
+                {"90 px to the left in fast steps of 45", steps(x0, x0 - 90, -45), -90, nullptr, true},
+                {"200 px right in fast 1-px moves", steps(x0, x0 + 200, 1), 110, nullptr, true},
+                {"200 px right in one step", {x0 + 200}, 310},
+                {"back 310 px left in fast steps of 100", steps(x0, x0 - 310, -100), 0,
+                 "board-dragged-by-its-cell.png", true},
+            };
+        },
+        true);
 }
 
 // At 1024 px the board moves as well, by the same rule.

@@ -827,7 +827,8 @@ TEST_F(MainWindow, BoardColourPaintsEveryListedControl) {
         const char* colorid;
         QColor expected; // of every painted control; invalid: none painted
     };
-    for (const Case c : {Case{"8", QColor(64, 0, 64)}, Case{"3", QColor(128, 64, 64)}, Case{"0", QColor()}}) {
+    for (const Case c :
+         {Case{"8", QColor(64, 0, 64)}, Case{"3", QColor(128, 64, 64)}, Case{"5", QColor(0, 64, 0)}, Case{"0", QColor()}}) {
         SetIni(QStringLiteral("colorid"), QString::fromLatin1(c.colorid));
         configure();
         MainForm& m = Main();
@@ -836,7 +837,7 @@ TEST_F(MainWindow, BoardColourPaintsEveryListedControl) {
         const std::vector<QWidget*> expectedMembers = {m.MainView, m.Frames0,   m.YYDO,      m.Frame10,   m.Loged,
                                                        m.Check12,  m.Combos[0], m.Combos[3], m.Combos[5], m.SetDrawtype,
                                                        m.VIPChart2, m.VIPChart3, m.VIPChart4, m.Frame1,  m.Frame4,
-                                                       m.OleMove,  m.OlemoveOle, m.Cole[8]};
+                                                       m.OleMove,  m.OlemoveOle, m.Cole[8], m.Nextupti};
         for (QWidget* w : expectedMembers)
             EXPECT_NE(std::find(painted.begin(), painted.end(), w), painted.end()) << w->metaObject()->className();
         for (const auto& row : m.boardRows)
@@ -845,7 +846,7 @@ TEST_F(MainWindow, BoardColourPaintsEveryListedControl) {
         const auto* klines = m.findChild<Kline*>(QStringLiteral("Klines"));
         ASSERT_NE(klines, nullptr);
         EXPECT_NE(std::find(painted.begin(), painted.end(), klines), painted.end());
-        EXPECT_EQ(painted.size(), m.boardRows.size() + 29);
+        EXPECT_EQ(painted.size(), m.boardRows.size() + 30);
         if (c.expected.isValid()) {
             EXPECT_EQ(klines->BackColor(), GetBack(static_cast<int16_t>(QByteArray(c.colorid).toInt())));
         }
@@ -855,7 +856,7 @@ TEST_F(MainWindow, BoardColourPaintsEveryListedControl) {
                 const QPalette::ColorRole role =
                     qobject_cast<QComboBox*>(w) != nullptr ? QPalette::Button : w->backgroundRole();
                 EXPECT_EQ(w->palette().color(role), c.expected) << c.colorid << ' ' << w->metaObject()->className();
-                if (w == m.Frame4 || qobject_cast<QAbstractButton*>(w) != nullptr) {
+                if (w == m.Frame4 || w == m.Nextupti || qobject_cast<QAbstractButton*>(w) != nullptr) {
                     EXPECT_GE(contrast(w->palette().color(QPalette::WindowText), c.expected), 3.0)
                         << c.colorid << ' ' << w->objectName().toStdString() << ": its caption stays readable";
                 }

@@ -331,3 +331,32 @@ TEST(BoardInteractionTest, HighlightDarkensTheClickedRow) {
 }
 
 } // namespace
+
+// A price cell of the board itself moves with the board: its moves are measured on the screen
+// from the press, so a move arriving before the board caught up with the last one is not added
+// again, and the limit reads the pointer in the cell where the cell is now.
+TEST(BoardInteractionTest, ACellMovingWithTheBoardFollowsThePointerOneForOne) {
+    constexpr int32_t kWindow = 19200;
+    constexpr int32_t kBoard = 14700;
+    BoardInteraction b;
+    b.priceMouseDown(1, 3000, 0); // on the screen
+    int32_t left = 0;
+    struct Move {
+        float screen;
+        std::optional<int32_t> left;
+    };
+    // Each move twice, as the cell and then its row hear it, before and after the board moved.
+    for (const Move m : {Move{2000, -1000}, Move{1985, -1015}, Move{-600, -3600}, Move{4500, 1500}}) {
+        for (int heard = 0; heard < 2; ++heard) {
+            const float inCell = m.screen - (1500 + static_cast<float>(left));
+            const auto moved = b.mouseMove(1, inCell, m.screen, left, kBoard, kWindow);
+            EXPECT_EQ(moved, m.left) << m.screen << ", heard " << heard;
+            if (moved)
+                left = *moved;
+        }
+    }
+    // Far left, the board's right edge plus the pointer's offset in the cell falls short of the
+    // middle: refused, not clamped.
+    EXPECT_EQ(b.mouseMove(1, -7000, -9000, left, kBoard, kWindow), std::nullopt); // 1500 + 14700 - 7000 < 9600
+    EXPECT_EQ(b.mouseMove(1, -6000, -9000, left, kBoard, kWindow), -12000); // from the press: 0 - 9000 - 3000
+}
