@@ -25,7 +25,7 @@ port_answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev zlib1g-dev qt6-httpserver-dev qt6-websockets-dev qt6-webengine-dev
+    qt6-base-dev zlib1g-dev libcurl4-openssl-dev qt6-httpserver-dev qt6-websockets-dev qt6-webengine-dev
     qt6-multimedia-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-arphic-uming fonts-wqy-microhei
