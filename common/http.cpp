@@ -9,7 +9,10 @@
 #include <QDateTime>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QList>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -55,6 +58,43 @@ QByteArray urlOf(const QString& address) {
     return url.toEncoded(QUrl::RemoveFragment | QUrl::FullyEncoded);
 }
 
+// A text body as it comes, in blocks of a megabyte: it grows without copying what came before (a
+// doubling buffer copies all of it at each step, a long stall of the event loop once it is tens
+// of megabytes), and is joined once, when it came whole.
+class TextBody {
+public:
+    bool add(QByteArrayView piece) {
+        if (m_size + piece.size() > kMaxTextBytes)
+            return false;
+        while (!piece.isEmpty()) {
+            if (m_blocks.isEmpty() || m_blocks.last().size() == kBlockBytes) {
+                m_blocks.append(QByteArray());
+                m_blocks.last().reserve(kBlockBytes);
+            }
+            QByteArray& block = m_blocks.last();
+            const qsizetype n = std::min(piece.size(), kBlockBytes - block.size());
+            block.append(piece.first(n));
+            piece = piece.sliced(n);
+            m_size += n;
+        }
+        return true;
+    }
+    [[nodiscard]] QByteArray whole() const {
+        if (m_blocks.size() == 1)
+            return m_blocks.first();
+        QByteArray all;
+        all.reserve(m_size);
+        for (const QByteArray& block : m_blocks)
+            all += block;
+        return all;
+    }
+
+private:
+    static constexpr qsizetype kBlockBytes = 1024 * 1024;
+    QList<QByteArray> m_blocks;
+    qint64 m_size = 0;
+};
+
 // Runs the request until its answer is complete, it fails, or `seconds` run out; true only for a
 // complete answer that `taker` took whole.
 bool exchange(const platform::HttpTransfer::Request& request, int seconds, platform::HttpTransfer::Taker taker) {
@@ -95,17 +135,12 @@ QString GetHttpText(const QString& Url, const QString& PostData, int16_t Timeout
     if (!Cookie.isEmpty())
         request.headers << "Cookie: " + platform::toGbk(Cookie);
 
-    QByteArray body;
+    TextBody body;
     const bool complete = exchange(request, seconds,
                                    {[](int, qint64 length) { return length <= kMaxTextBytes; },
-                                    [&body](QByteArrayView piece) {
-                                        if (body.size() + piece.size() > kMaxTextBytes)
-                                            return false;
-                                        body += piece;
-                                        return true;
-                                    }});
+                                    [&body](QByteArrayView piece) { return body.add(piece); }});
     ClearUrlCache(Url);
-    return complete ? BytesToText(body, Charset) : QString();
+    return complete ? BytesToText(body.whole(), Charset) : QString();
 }
 
 bool DownFile(const QString& Url, const QString& File) {
