@@ -27,6 +27,7 @@ constexpr qint64 kMaxTextBytes = 64 * 1024 * 1024;
 // The update package and the captcha picture are far smaller; past this an answer is refused,
 // however little of it came over the wire.
 constexpr qint64 kMaxDownloadBytes = 512 * 1024 * 1024;
+constexpr qint64 kFreeStepBytes = 32 * 1024 * 1024;
 
 // The deadline counts whole clock seconds from the send, so the wait ends between
 // seconds - 1 and seconds after it, as the service's clients have always timed out.
@@ -164,8 +165,16 @@ bool DownFile(const QString& Url, const QString& File) {
                                                out.write(piece.data(), piece.size()) == piece.size();
                                     }});
     const bool saved = complete && written > 0 && out.commit();
-    if (!saved)
+    if (!saved) {
+        // A large refused file is given back a piece a turn: freeing hundreds of megabytes at once
+        // holds the event loop for tens of milliseconds.
+        out.flush();
+        for (qint64 size = written - kFreeStepBytes; size > 0 && !platform::programEnding(); size -= kFreeStepBytes) {
+            out.resize(size);
+            platform::pauseMs(0);
+        }
         out.cancelWriting();
+    }
     ClearUrlCache(Url);
     return saved;
 }
