@@ -14,6 +14,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -246,4 +252,55 @@ TEST(HttpOnTheWire, TheEnvironmentsProxyIsUsed) {
         }
         printRow(c.what, got.isEmpty() ? QStringLiteral("\"\"") : got, clock.elapsed(), meter);
     }
+}
+
+// A server whose certificate the system does not trust (made on the spot, signed by itself) is
+// refused before any request goes out: certificates are checked against the system's.
+TEST(HttpOnTheWire, AnUntrustedCertificateIsRefused) {
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS in this Qt";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        GTEST_SKIP() << "no openssl to make a certificate with";
+    QFile keyFile(key);
+    QFile certFile(cert);
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    int handshakes = 0;
+    int requests = 0;
+    QObject::connect(&server, &QSslServer::startedEncryptionHandshake, [&](QSslSocket*) { ++handshakes; });
+    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [&] {
+        while (QSslSocket* s = static_cast<QSslSocket*>(server.nextPendingConnection())) {
+            s->setParent(&server);
+            QObject::connect(s, &QSslSocket::readyRead, [&, s] {
+                if (s->readAll().contains("HTTP/1.1"))
+                    ++requests;
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecret");
+            });
+        }
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    StallMeter meter;
+    QElapsedTimer clock;
+    clock.start();
+    meter.start();
+    const QString got = GetHttpText(QStringLiteral("https://127.0.0.1:%1/q").arg(server.serverPort()), {}, 10);
+    meter.stop();
+    EXPECT_EQ(got, QString());
+    EXPECT_GE(handshakes, 1) << "no TLS handshake was tried";
+    EXPECT_EQ(requests, 0) << "a request went out over an untrusted connection";
+    printRow("https, certificate signed by itself", got.isEmpty() ? QStringLiteral("\"\"") : got, clock.elapsed(), meter);
 }
