@@ -1,6 +1,7 @@
 // DownFile of a large file from a loopback server against a bare QNetworkAccessManager download of
-// the same answer, each piece taken as it arrives and dropped, measured in the same run: what the
-// streaming to a file, the busy wait and the checks cost beside Qt's own transfer.
+// the same answer into a committed QSaveFile beside it, measured in the same run: what the
+// client library, the event-loop drive, the bounded turns and the checks cost beside Qt's own
+// transfer.
 #include "bench/benchapp.h"
 #include "common/http.h"
 #include "tests/support/streamingserver.h"
@@ -8,6 +9,7 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -41,16 +43,29 @@ void BM_DownFile_Baseline(benchmark::State& state) {
     ensureBenchApplication();
     StreamingServer& server = fileServer();
     QNetworkAccessManager nam;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("newfile"));
     for (auto _ : state) {
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("no file");
+            break;
+        }
         QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(server.url())));
         qint64 received = 0;
-        QObject::connect(reply, &QNetworkReply::readyRead, [&] { received += reply->readAll().size(); });
+        const auto take = [&] {
+            const QByteArray piece = reply->readAll();
+            received += piece.size();
+            out.write(piece);
+        };
+        QObject::connect(reply, &QNetworkReply::readyRead, take);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
-        received += reply->readAll().size();
+        take();
+        const bool whole = reply->error() == QNetworkReply::NoError && received == kFileBytes;
         reply->deleteLater();
-        if (received != kFileBytes) {
+        if (!whole || !out.commit()) {
             state.SkipWithError("download failed");
             break;
         }

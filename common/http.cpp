@@ -2,27 +2,32 @@
 
 #include "platform/eventwait.h"
 #include "platform/gbk.h"
-#include "platform/httptransport.h"
+#include "platform/httpclient.h"
 #include "platform/savefile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QList>
+#include <QUrl>
+
+#include <algorithm>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
 constexpr int kDefaultTimeoutSec = 20;
 constexpr int kDownloadTimeoutSec = 300;
-constexpr int kMaxRedirects = 5;
 // No text the program reads comes near this; a larger answer is a fault, not something to hold.
 // It bounds the decoded body, so a small compressed answer that unpacks past it fails as soon as
 // it has.
 constexpr qint64 kMaxTextBytes = 64 * 1024 * 1024;
+// The update package and the captcha picture are far smaller; past this an answer is refused,
+// however little of it came over the wire.
+constexpr qint64 kMaxDownloadBytes = 512 * 1024 * 1024;
+constexpr qint64 kFreeStepBytes = 32 * 1024 * 1024;
 
 // The deadline counts whole clock seconds from the send, so the wait ends between
 // seconds - 1 and seconds after it, as the service's clients have always timed out.
@@ -31,11 +36,11 @@ int msUntilDeadline(int seconds) {
     return static_cast<int>(seconds * 1000 - now % 1000);
 }
 
-// The address as a URL: ASCII as the caller wrote it, each byte of the wire's code page above
-// 0x7F escaped. The rest is normalised on its way out: "|", "{", "^" and their like go as "%7C",
-// "%7B", "%5E", a blank as "%20", and "." and ".." segments of the path are resolved. The service
-// reads either form alike, so the address is not sent byte for byte.
-QUrl urlOf(const QString& address) {
+// The address as it goes out: ASCII as the caller wrote it, each byte of the wire's code page
+// above 0x7F escaped, and what a URL may not hold raw ("|", "{", "^", a blank and their like)
+// escaped too; no fragment. The path keeps its doubled slashes: the service's log-out and
+// keep-alive addresses are written with one.
+QByteArray urlOf(const QString& address) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     QByteArray escaped;
     for (const char c : platform::toGbk(address)) {
@@ -48,62 +53,59 @@ QUrl urlOf(const QString& address) {
             escaped += kHex[b & 0xF];
         }
     }
-    return QUrl::fromEncoded(escaped, QUrl::TolerantMode);
+    const QUrl url = QUrl::fromEncoded(escaped, QUrl::TolerantMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    return url.toEncoded(QUrl::RemoveFragment | QUrl::FullyEncoded);
 }
 
-bool isMove(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
+// A text body as it comes, in blocks of a megabyte: it grows without copying what came before (a
+// doubling buffer copies all of it at each step, a long stall of the event loop once it is tens
+// of megabytes), and is joined once, when it came whole.
+class TextBody {
+public:
+    bool add(QByteArrayView piece) {
+        if (m_size + piece.size() > kMaxTextBytes)
+            return false;
+        while (!piece.isEmpty()) {
+            if (m_blocks.isEmpty() || m_blocks.last().size() == kBlockBytes) {
+                m_blocks.append(QByteArray());
+                m_blocks.last().reserve(kBlockBytes);
+            }
+            QByteArray& block = m_blocks.last();
+            const qsizetype n = std::min(piece.size(), kBlockBytes - block.size());
+            block.append(piece.first(n));
+            piece = piece.sliced(n);
+            m_size += n;
+        }
+        return true;
+    }
+    [[nodiscard]] QByteArray whole() const {
+        if (m_blocks.size() == 1)
+            return m_blocks.first();
+        QByteArray all;
+        all.reserve(m_size);
+        for (const QByteArray& block : m_blocks)
+            all += block;
+        return all;
+    }
 
-// What one answer's head and body go to: `head` gets the status and the announced length (-1
-// when none) before any of the body; a false from either ends the request as a failure.
-struct Taker {
-    std::function<bool(int status, qint64 length)> head;
-    std::function<bool(QByteArrayView piece)> body;
+private:
+    static constexpr qsizetype kBlockBytes = 1024 * 1024;
+    QList<QByteArray> m_blocks;
+    qint64 m_size = 0;
 };
 
-// Sends the request and follows moves (same origin, other plain hosts and http to https; never
-// from https back to plain http), each answer on a connection of its own, read as it comes. True
-// when an answer came complete before `seconds` ran out; false on a time-out, a failed or
-// malformed answer, or a refusal by `take`. Each connection is closed as soon as its answer is
-// complete or given up, so a server that goes on sending costs nothing after that.
-bool exchange(platform::HttpExchange::Request request, int seconds, const Taker& take) {
-    QDeadlineTimer deadline(msUntilDeadline(seconds), Qt::PreciseTimer);
-    for (int moves = 0;; ++moves) {
-        QUrl movedTo;
-        int status = 0;
-        const auto takeHead = [&](const platform::HttpAnswerReader& answer) {
-            status = answer.status();
-            const QByteArray location = answer.header("location");
-            if (isMove(status) && !location.isEmpty()) {
-                movedTo = request.url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
-                return false; // its body is not wanted
-            }
-            const QByteArray length = answer.header("content-length");
-            return take.head(status, length.isEmpty() ? -1 : length.trimmed().toLongLong());
-        };
-        auto connection = std::make_unique<platform::HttpExchange>(request, takeHead, take.body);
-        const bool finished = connection->isFinished() ||
-                              platform::waitForSignal(connection.get(), &platform::HttpExchange::finished,
-                                                      static_cast<int>(deadline.remainingTime())) ||
-                              connection->isFinished();
-        if (!finished)
-            return false;
-        if (movedTo.isEmpty())
-            return connection->succeeded();
-        connection.reset();
-        const QString from = request.url.scheme().toLower();
-        const QString to = movedTo.scheme().toLower();
-        if (moves == kMaxRedirects || (to != u"http" && to != u"https") || (from == u"https" && to == u"http"))
-            return false;
-        if (request.method == "POST" && (status == 301 || status == 302 || status == 303)) {
-            // Asked again as a GET, as every browser does, without the form.
-            request.method = "GET";
-            request.body.clear();
-            request.headers.removeIf([](const auto& h) { return h.first == "Content-Type"; });
-        }
-        request.url = movedTo;
-    }
+// Runs the request until its answer is complete, it fails, or `seconds` run out; true only for a
+// complete answer that `taker` took whole.
+bool exchange(const platform::HttpTransfer::Request& request, int seconds, platform::HttpTransfer::Taker taker) {
+    if (request.url.isEmpty())
+        return false;
+    platform::HttpTransfer transfer(request, std::move(taker));
+    const bool finished = transfer.isFinished() ||
+                          platform::waitForSignal(&transfer, &platform::HttpTransfer::finished, msUntilDeadline(seconds)) ||
+                          transfer.isFinished();
+    return finished && transfer.succeeded();
 }
 
 } // namespace
@@ -123,32 +125,23 @@ QString GetHttpText(const QString& Url, const QString& PostData, int16_t Timeout
     // A program that is ending sends nothing more: its waits would return at once anyway.
     if (QCoreApplication::instance() == nullptr || platform::programEnding())
         return {};
-    platform::HttpExchange::Request request;
+    platform::HttpTransfer::Request request;
     request.url = urlOf(Url);
-    const bool post = !PostData.isEmpty();
-    if (post) {
-        request.method = "POST";
-        request.headers.append({QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")});
-        request.body = platform::toGbk(UrlEncode(PostData + QStringLiteral("&session=0")));
+    if (!PostData.isEmpty()) {
+        request.post = true;
+        request.postBody = platform::toGbk(UrlEncode(PostData + QStringLiteral("&session=0")));
     }
-    if (NoCache) {
-        request.headers.append({QByteArray("Cache-Control"), QByteArray("no-cache")});
-        request.headers.append({QByteArray("Pragma"), QByteArray("no-cache")});
-    }
+    if (NoCache)
+        request.headers << QByteArray("Cache-Control: no-cache") << QByteArray("Pragma: no-cache");
     if (!Cookie.isEmpty())
-        request.headers.append({QByteArray("Cookie"), QByteArray(platform::toGbk(Cookie))});
+        request.headers << "Cookie: " + platform::toGbk(Cookie);
 
-    QByteArray body;
+    TextBody body;
     const bool complete = exchange(request, seconds,
                                    {[](int, qint64 length) { return length <= kMaxTextBytes; },
-                                    [&body](QByteArrayView piece) {
-                                        if (body.size() + piece.size() > kMaxTextBytes)
-                                            return false;
-                                        body += piece;
-                                        return true;
-                                    }});
+                                    [&body](QByteArrayView piece) { return body.add(piece); }});
     ClearUrlCache(Url);
-    return complete ? BytesToText(body, Charset) : QString();
+    return complete ? BytesToText(body.whole(), Charset) : QString();
 }
 
 bool DownFile(const QString& Url, const QString& File) {
@@ -159,19 +152,29 @@ bool DownFile(const QString& Url, const QString& File) {
     platform::removeSaveLeftovers(File);
     QSaveFile out(File);
     qint64 written = 0;
-    platform::HttpExchange::Request request;
+    platform::HttpTransfer::Request request;
     request.url = urlOf(Url);
     const bool complete = exchange(request, kDownloadTimeoutSec,
-                                   {[&out](int status, qint64) {
-                                        return status >= 200 && status <= 299 && out.open(QIODevice::WriteOnly);
+                                   {[&out](int status, qint64 length) {
+                                        return status >= 200 && status <= 299 && length <= kMaxDownloadBytes &&
+                                               out.open(QIODevice::WriteOnly);
                                     },
                                     [&](QByteArrayView piece) {
                                         written += piece.size();
-                                        return out.write(piece.data(), piece.size()) == piece.size();
+                                        return written <= kMaxDownloadBytes &&
+                                               out.write(piece.data(), piece.size()) == piece.size();
                                     }});
     const bool saved = complete && written > 0 && out.commit();
-    if (!saved)
+    if (!saved) {
+        // A large refused file is given back a piece a turn: freeing hundreds of megabytes at once
+        // holds the event loop for tens of milliseconds.
+        out.flush();
+        for (qint64 size = written - kFreeStepBytes; size > 0 && !platform::programEnding(); size -= kFreeStepBytes) {
+            out.resize(size);
+            platform::pauseMs(0);
+        }
         out.cancelWriting();
+    }
     ClearUrlCache(Url);
     return saved;
 }

@@ -2,10 +2,17 @@
 
 #include "platform/boundary.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -17,17 +24,98 @@ constexpr int kMaxCommandBytes = 256;
 constexpr int kWatchMs = 2000;
 } // namespace
 
+QString privateFolderFault(const QString& folder) {
+    struct stat st {};
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return QStringLiteral("no absolute folder");
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
+        return QStringLiteral("%1 cannot be read: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("%1 is a link").arg(folder);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(folder);
+    if (st.st_uid != ::getuid())
+        return QStringLiteral("%1 belongs to user %2").arg(folder).arg(st.st_uid);
+    if ((st.st_mode & 07777) != 0700)
+        return QStringLiteral("%1 has mode %2, not 700").arg(folder).arg(st.st_mode & 07777, 0, 8);
+    return {};
+}
+
+QString instanceFolder(QString* fault) {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && privateFolderFault(runtime).isEmpty())
+        return runtime;
+    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("quillor-%1").arg(::getuid()));
+    // Made with the user's rights alone; one that is there already is trusted only after the
+    // same checks, whoever made it.
+    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
+        if (fault != nullptr)
+            *fault = QStringLiteral("%1 cannot be made: %2").arg(own, QString::fromLocal8Bit(std::strerror(errno)));
+        return {};
+    }
+    const QString why = privateFolderFault(own);
+    if (!why.isEmpty()) {
+        if (fault != nullptr)
+            *fault = why;
+        return {};
+    }
+    return own;
+}
+
+qint64 peerUserId(qintptr socketDescriptor) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (socketDescriptor < 0 ||
+        ::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+        size != sizeof credentials)
+        return -1;
+    return credentials.uid;
+}
+
+qint64 currentUserId() { return ::getuid(); }
+
 InstanceChannel::InstanceChannel(const QString& application, const QString& topic, QObject* parent)
-    : QObject(parent),
-      // Per user: two users of one machine each run their own copy.
-      m_name(QStringLiteral("%1-%2-%3").arg(application, topic).arg(::getuid())) {}
+    : QObject(parent) {
+    QString fault;
+    const QString folder = instanceFolder(&fault);
+    if (!folder.isEmpty())
+        m_name = QDir(folder).filePath(QStringLiteral("%1-%2").arg(application, topic));
+    else
+        m_fault = fault;
+}
 
 InstanceChannel::~InstanceChannel() = default;
 
+QString InstanceChannel::channelName() const { return m_name; }
+
+void InstanceChannel::report(const QString& line) const {
+    // Once each: a start asks the channel more than once.
+    if (m_reporter && !m_reported.contains(line)) {
+        m_reported << line;
+        m_reporter(line);
+    }
+}
+
+bool InstanceChannel::connectToOwnCopy(QLocalSocket& socket, int timeoutMs) const {
+    if (m_name.isEmpty()) {
+        report(QStringLiteral("单实例通道不可用(%1),程序照常启动.").arg(m_fault));
+        return false;
+    }
+    socket.connectToServer(m_name);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    const qint64 uid = peerUserId(socket.socketDescriptor());
+    if (uid != currentUserId()) {
+        report(QStringLiteral("单实例通道 %1 由另一用户(%2)监听,已忽略,程序照常启动.").arg(m_name).arg(uid));
+        socket.abort();
+        return false;
+    }
+    return true;
+}
+
 bool InstanceChannel::previousInstanceRunning() const {
     QLocalSocket probe;
-    probe.connectToServer(m_name);
-    const bool running = probe.waitForConnected(500);
+    const bool running = connectToOwnCopy(probe, 500);
     probe.abort();
     return running;
 }
@@ -50,8 +138,11 @@ bool InstanceChannel::listen() {
 
 bool InstanceChannel::openServer() {
     m_server.reset();
+    if (m_name.isEmpty())
+        return false;
     QLocalServer::removeServer(m_name);
     m_server = std::make_unique<QLocalServer>();
+    // The folder keeps other users out; the socket itself is the user's alone as well.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_name))
         return false;
@@ -74,6 +165,12 @@ void InstanceChannel::keepListening() {
 
 void InstanceChannel::acceptPeers() {
     while (QLocalSocket* peer = m_server->nextPendingConnection()) {
+        if (peerUserId(peer->socketDescriptor()) != currentUserId()) {
+            // Only the user's own copies may steer this one.
+            peer->abort();
+            peer->deleteLater();
+            continue;
+        }
         // Peers that hold on without a word would use up the process's descriptors.
         if (m_peers.size() >= kMaxPeers)
             finishPeer(m_peers.front());
@@ -117,8 +214,7 @@ void InstanceChannel::close() {
 
 bool InstanceChannel::send(const QString& command, int timeoutMs) const {
     QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!connectToOwnCopy(socket, timeoutMs))
         return false;
     socket.write(command.toUtf8() + '\n');
     const bool written = socket.waitForBytesWritten(timeoutMs);
@@ -128,6 +224,10 @@ bool InstanceChannel::send(const QString& command, int timeoutMs) const {
 
 void InstanceChannel::setHandler(std::function<void(const QString&)> handler) {
     m_handler = std::move(handler);
+}
+
+void InstanceChannel::setReporter(std::function<void(const QString&)> reporter) {
+    m_reporter = std::move(reporter);
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -13,11 +14,26 @@ class QTimer;
 
 namespace platform {
 
+// Why `folder` cannot hold the channel; "" when it can: a real folder (not a link), owned by this
+// user, that only this user may enter (mode exactly 0700).
+[[nodiscard]] QString privateFolderFault(const QString& folder);
+
+// The folder of the user's channels: the session's runtime folder (XDG_RUNTIME_DIR) when it is the
+// user's own, else a folder of the user's own in the temporary folder, made on first use. Empty,
+// with the reason in `fault`, when neither can be trusted (another user made the latter first).
+[[nodiscard]] QString instanceFolder(QString* fault = nullptr);
+
+// The user id of the process at the other end of a local socket; -1 when it cannot be told.
+[[nodiscard]] qint64 peerUserId(qintptr socketDescriptor);
+[[nodiscard]] qint64 currentUserId();
+
 // One running copy per user: the first copy listens on a local channel named after the program
-// and the topic; a later copy finds it there, hands over a command and ends. Any process of the
-// user may connect, so the listener holds few peers and none for long: one that sends nothing
-// within a few seconds is dropped, the oldest makes room for a newcomer, and a channel that shut
-// all the same (its process out of descriptors) is opened again.
+// and the topic, in the user's own folder; a later copy finds it there, hands over a command and
+// ends. Only a peer of the same user counts on either end: a listener of another user is no copy
+// of this program, and a stranger's connection is dropped unheard. Any process of the user may
+// connect, so the listener holds few peers and none for long: one that sends nothing within a
+// few seconds is dropped, the oldest makes room for a newcomer, and a channel that shut all the
+// same (its process out of descriptors) is opened again.
 class InstanceChannel : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(InstanceChannel)
@@ -36,8 +52,12 @@ public:
 
     // Commands received from later copies go here; with no handler they are received and dropped.
     void setHandler(std::function<void(const QString& command)> handler);
+    // What the channel had to pass over (a stranger's listener, a folder it cannot trust) goes
+    // here, one line each, for the program's log.
+    void setReporter(std::function<void(const QString& line)> reporter);
 
-    [[nodiscard]] QString channelName() const { return m_name; }
+    // The channel's socket: its full path, empty when there is no folder to trust.
+    [[nodiscard]] QString channelName() const;
 
     // How long a peer may stay without sending its command, and how many are held at once.
     static constexpr int kQuietPeerMs = 3000;
@@ -50,8 +70,14 @@ private:
     // Reads the peer's command if it has sent one, lets it go, then hands the command over.
     void finishPeer(QLocalSocket* peer);
     void dropPeer(QLocalSocket* peer);
+    // A connection to the listener on the channel, when one of this user answers.
+    [[nodiscard]] bool connectToOwnCopy(QLocalSocket& socket, int timeoutMs) const;
+    void report(const QString& line) const;
 
     QString m_name;
+    QString m_fault; // why there is no channel, when there is none
+    std::function<void(const QString&)> m_reporter;
+    mutable QStringList m_reported;
     std::unique_ptr<QLocalServer> m_server;
     QList<QLocalSocket*> m_peers; // in the order they came
     QTimer* m_watch = nullptr;

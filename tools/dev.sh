@@ -29,11 +29,11 @@ port_answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev zlib1g-dev qt6-httpserver-dev qt6-websockets-dev qt6-webengine-dev
+    qt6-base-dev zlib1g-dev libcurl4-openssl-dev qt6-httpserver-dev qt6-websockets-dev qt6-webengine-dev
     qt6-multimedia-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-arphic-uming fonts-wqy-microhei
-    xvfb xauth fluxbox xdotool x11-utils curl
+    xvfb xauth fluxbox xdotool x11-utils curl openssl
     libxcb1-dev
     clang
 )
@@ -82,6 +82,26 @@ run)
         exit 1
     fi
     echo "The simulated service answers: web service http://127.0.0.1:$http_port/, user server 127.0.0.1:$user_port."
+    # The simulated market keeps the computer's clock, and the market is closed from Saturday 06:00
+    # to Monday 06:00: a demo on a week-end would show "休市时段" and prices that never move. There
+    # the service's clock is set to the same hour of the Thursday before (BRELTO_SIM_CLOCK=pc keeps
+    # the computer's clock; "yyyy-M-d H:mm:ss" sets one).
+    sim_clock="${BRELTO_SIM_CLOCK:-}"
+    if [ -z "$sim_clock" ]; then
+        back=0
+        case "$(date +%u)" in
+        7) back=3 ;;
+        6) [ "$(date +%H%M)" -gt 0600 ] && back=2 ;;
+        esac
+        [ $back -gt 0 ] && sim_clock="$(date -d "-$back days" '+%Y-%-m-%-d %-H:%M:%S')"
+    fi
+    if [ -n "$sim_clock" ] && [ "$sim_clock" != pc ]; then
+        if curl -fsS -o /dev/null "http://127.0.0.1:$http_port/sim/scenario?clock=${sim_clock// /%20}"; then
+            echo "The simulated market runs on a trading day's clock from $sim_clock (BRELTO_SIM_CLOCK=pc keeps the computer's)."
+        else
+            echo "The simulated service refused the clock '$sim_clock'; it keeps the computer's." >&2
+        fi
+    fi
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
         echo "No display: the simulated service keeps running on 127.0.0.1:$http_port until Ctrl+C." >&2
         wait $service

@@ -1,9 +1,11 @@
 // The program ends when it should: the real executable in a program folder of its own, driven
 // through its windows with xdotool under a window manager, as a user meets it.
+#include "platform/gbk.h"
 #include "simservice/simservice.h"
 #include "tests/support/localservice.h"
 #include "tests/support/childprogram.h"
 #include "tests/support/qtprint.h"
+#include "tests/support/strangerlistener.h"
 
 #include <QFile>
 #include <QPoint>
@@ -183,7 +185,7 @@ TEST_F(ProgramRun, IdleConnectionsToTheChannelDoNotMakeTheNextStartASecondCopy) 
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray channel =
-        QFile::encodeName(app.path(QStringLiteral("tmp/Quillor-GOLDDDE-%1").arg(::getuid())));
+        QFile::encodeName(app.path(QStringLiteral("run/Quillor-GOLDDDE")));
     ASSERT_LT(static_cast<size_t>(channel.size()), sizeof address.sun_path);
     std::memcpy(address.sun_path, channel.constData(), static_cast<size_t>(channel.size()));
     rlimit own{};
@@ -213,4 +215,28 @@ TEST_F(ProgramRun, IdleConnectionsToTheChannelDoNotMakeTheNextStartASecondCopy) 
     for (const int fd : idle)
         ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &before);
+}
+
+// Another local user listens on the channel's name first. The start takes it for no copy of its
+// own: it hands the stranger nothing, starts normally and says so in its log.
+TEST_F(ProgramRun, AStrangersListenerOnTheChannelIsIgnored) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "becoming another user needs root";
+    SimService::Options options;
+    options.httpPort = 0;
+    SimService service(inTradingHours(options));
+    ASSERT_TRUE(service.start());
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(service.httpPort());
+    const StrangerListener stranger(app.path(QStringLiteral("run/Quillor-GOLDDDE")));
+    ASSERT_TRUE(stranger.listening());
+
+    QProcess& program = app.start({host, host, host});
+    const QString login = desktop::waitForWindow(program, QStringLiteral("^Quillor V"));
+    EXPECT_FALSE(login.isEmpty()) << "the start ended without a window";
+    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_EQ(stranger.heard(), QByteArray());
+    QFile log(app.path(QStringLiteral("log.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(platform::fromGbk(log.readAll()).contains(QStringLiteral("另一用户")))
+        << "no line in the log about the stranger's listener";
 }

@@ -9,6 +9,7 @@
 #include "tests/support/programfolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -87,18 +88,39 @@ TEST_F(Update, RunningMainWindowIsClosedInsteadOfEndingAtOnce) {
     EXPECT_EQ(ended, 0);
 }
 
+// A package that did not arrive whole is never kept: an error page, a body cut by a reset (no
+// length, so only the close could end it), a body shorter than its length.
 TEST_F(Update, FailedDownloadLeavesTheProgramUntouched) {
-    server.status = "404 Not Found";
-    server.body = "<html>missing</html>";
-    UpdateMe();
-    EXPECT_FALSE(UpdateReady);
-    EXPECT_FALSE(QFile::exists(file(QStringLiteral("newfile"))));
-    EXPECT_FALSE(QFile::exists(file(QStringLiteral("otemp"))));
-    EXPECT_TRUE(started.isEmpty());
-    EXPECT_EQ(read(QStringLiteral("brelto")), QByteArray("the running program"));
-    ASSERT_EQ(notices.size(), 1);
-    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("升级失败|升级程序时下载更新包失败")));
-    EXPECT_EQ(ended, 1); // before the configuration is applied the program ends
+    const QByteArray package(300000, 'P');
+    struct Case {
+        const char* what;
+        QByteArray answer;
+        bool reset;
+    };
+    const Case cases[] = {
+        {"an error page", "HTTP/1.1 404 Not Found\r\nContent-Length: 20\r\n\r\n<html>missing</html>", false},
+        {"a reset in a body up to the close", "HTTP/1.1 200 OK\r\n\r\n" + package, true},
+        {"a short body", "HTTP/1.1 200 OK\r\nContent-Length: 400000\r\n\r\n" + package, false},
+    };
+    for (const Case& c : cases) {
+        server.mode = FakeServer::Mode::Script;
+        server.script = {c.answer};
+        server.resetAtEnd = c.reset;
+        notices.clear();
+        ended = 0;
+        UpdateMe();
+        EXPECT_FALSE(UpdateReady) << c.what;
+        EXPECT_FALSE(QFile::exists(file(QStringLiteral("newfile")))) << c.what;
+        EXPECT_FALSE(QFile::exists(file(QStringLiteral("otemp")))) << c.what;
+        EXPECT_TRUE(started.isEmpty()) << c.what;
+        EXPECT_EQ(read(QStringLiteral("brelto")), QByteArray("the running program")) << c.what;
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("brelto")}))
+            << c.what;
+        ASSERT_EQ(notices.size(), 1) << c.what;
+        EXPECT_TRUE(notices[0].startsWith(QStringLiteral("升级失败|升级程序时下载更新包失败"))) << c.what;
+        EXPECT_EQ(ended, 1) << c.what; // before the configuration is applied the program ends
+    }
 
     ConfigLoaded = true;
     UpdateMe();

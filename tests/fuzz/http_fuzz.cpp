@@ -1,54 +1,53 @@
-// The HTTP answer reader: every byte a data server, the configuration host or a stranger on the
-// network sends reaches it before anything else reads it.
+// The checks the program makes of each answer head, a line at a time as libcurl hands the lines
+// over: every byte of a head comes from a data server, a configuration host or a stranger on the
+// network.
 #include "tests/fuzz/fuzztarget.h"
 
-#include "platform/httptransport.h"
+#include "platform/httpclient.h"
 
 namespace {
 
 struct Reading {
-    platform::HttpAnswerReader::State state;
+    platform::AnswerHead::Step last = platform::AnswerHead::Step::More;
     int status = 0;
-    QByteArray body;
+    qint64 length = -1;
+    qsizetype fed = 0;
 };
 
-// The answer fed in pieces of `step` bytes (0: in one piece), then closed by the peer.
-Reading readAnswer(QByteArrayView data, qsizetype step) {
+Reading readHead(QByteArrayView data, bool fromSecure) {
+    using Step = platform::AnswerHead::Step;
+    platform::AnswerHead head;
     Reading r;
-    platform::HttpAnswerReader reader([](const platform::HttpAnswerReader&) { return true; },
-                                      [&r](QByteArrayView piece) {
-                                          r.body.append(piece);
-                                          return true;
-                                      });
-    if (step == 0) {
-        reader.feed(data);
-    } else {
-        for (qsizetype at = 0; at < data.size() && !reader.done(); at += step)
-            reader.feed(data.sliced(at, qMin(step, data.size() - at)));
+    while (!data.isEmpty()) {
+        const qsizetype eol = data.indexOf('\n');
+        const QByteArrayView line = eol < 0 ? data : data.first(eol + 1);
+        data = data.sliced(line.size());
+        r.fed += line.size();
+        r.last = head.takeLine(line, fromSecure);
+        if (r.last == Step::Refused || r.last == Step::Final)
+            break;
     }
-    if (!reader.done())
-        reader.closed();
-    r.state = reader.state();
-    r.status = reader.status();
+    r.status = head.status();
+    r.length = head.length();
     return r;
 }
 
 } // namespace
 
-BRELTO_FUZZ_TARGET(httpanswer) {
-    using State = platform::HttpAnswerReader::State;
-    const Reading whole = readAnswer(data, 0);
-    fuzz::check(whole.state == State::Complete || whole.state == State::Failed,
-                "a closed connection leaves the answer complete or failed");
-    // However the connection cuts the bytes up, the answer reads the same.
-    for (const qsizetype step : {1, 7}) {
-        const Reading pieces = readAnswer(data, step);
-        fuzz::check(pieces.state == whole.state, "the answer's outcome does not depend on its pieces");
-        if (whole.state == State::Complete) {
-            fuzz::check(pieces.status == whole.status, "the status does not depend on the pieces");
-            fuzz::check(pieces.body == whole.body, "the body does not depend on the pieces");
+BRELTO_FUZZ_TARGET(httphead) {
+    using Step = platform::AnswerHead::Step;
+    for (const bool secure : {false, true}) {
+        const Reading r = readHead(data, secure);
+        if (r.last == Step::Final) {
+            fuzz::check(r.status >= 200 || r.status < 100, "a final head is never an interim one");
+            fuzz::check(r.length >= -1, "an announced length is a length or none");
         }
+        fuzz::check(r.last == Step::Refused || r.fed <= platform::AnswerHead::kMaxHeadBytes,
+                    "heads past their bound are refused");
     }
-    if (whole.state == State::Complete)
-        fuzz::check(whole.status < 100 || whole.status >= 200, "a complete answer ends on a final head, never an interim one");
+    // Only a move can tell a secure request from a plain one.
+    const Reading plain = readHead(data, false);
+    const Reading secure = readHead(data, true);
+    fuzz::check(plain.last == secure.last || plain.last == Step::Move,
+                "a head reads alike from http and https unless it moves");
 }

@@ -1,10 +1,12 @@
 #include "platform/singleinstance.h"
 
 #include "platform/eventwait.h"
+#include "tests/support/strangerlistener.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -238,4 +240,142 @@ TEST(SingleInstance, QuietPeersAreDroppedAndCommandsInPiecesHeard) {
     for (int i = 0; i < 100 && received.size() < 2; ++i)
         platform::pauseMs(20);
     EXPECT_EQ(received, (QStringList{QStringLiteral("HI"), QStringLiteral("SHOW")}));
+}
+
+namespace {
+
+// The environment variable for the scope, put back after it.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value);
+    }
+    ~EnvironmentVariable() {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+} // namespace
+
+// The channel's folder is trusted only when it is a real folder of the user's own that nobody
+// else may enter; otherwise the runtime folder is passed over for one of the user's own in the
+// temporary folder, and that one, made by someone else first, is not used at all.
+TEST(InstanceFolder, OnlyAFolderOfTheUsersOwnIsTrusted) {
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const QString root = top.path();
+    const auto made = [&](const QString& name, QFile::Permissions mode) {
+        const QString path = QDir(root).filePath(name);
+        QDir().mkpath(path);
+        QFile::setPermissions(path, mode);
+        return path;
+    };
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QString own = made(QStringLiteral("own"), owner);
+    const QString open = made(QStringLiteral("open"), owner | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
+                                                          QFile::ExeGroup);
+    const QString link = QDir(root).filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(own, link));
+    const QString plain = QDir(root).filePath(QStringLiteral("plain"));
+    {
+        QFile f(plain);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString strangers = made(QStringLiteral("strangers"), owner);
+    const bool root_ = ::geteuid() == 0 && ::chown(QFile::encodeName(strangers).constData(), 65534, 65534) == 0;
+
+    struct Case {
+        const char* what;
+        QString folder;
+        bool trusted;
+    };
+    QList<Case> cases = {
+        {"the user's own, mode 700", own, true},
+        {"open to others", open, false},
+        {"a link to the user's own", link, false},
+        {"a file", plain, false},
+        {"missing", QDir(root).filePath(QStringLiteral("missing")), false},
+        {"relative", QStringLiteral("own"), false},
+    };
+    if (root_)
+        cases.append({"another user's, mode 700", strangers, false});
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::privateFolderFault(c.folder).isEmpty(), c.trusted) << c.what;
+
+    // The runtime folder when it can be trusted, else the user's own in the temporary folder.
+    const QString tmp = made(QStringLiteral("tmp"), owner | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    const EnvironmentVariable tmpdir("TMPDIR", QFile::encodeName(tmp));
+    const QString fallback = QDir(tmp).filePath(QStringLiteral("quillor-%1").arg(::getuid()));
+    {
+        const EnvironmentVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(own));
+        EXPECT_EQ(platform::instanceFolder(), own);
+    }
+    for (const QString& untrusted : {open, link, QString()}) {
+        const EnvironmentVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(untrusted));
+        EXPECT_EQ(platform::instanceFolder(), fallback) << untrusted.toStdString();
+        EXPECT_TRUE(platform::privateFolderFault(fallback).isEmpty());
+    }
+    if (root_) {
+        // Someone else made the user's fallback folder first: it is not used.
+        QDir(fallback).removeRecursively();
+        const QString squatted = made(QStringLiteral("tmp/quillor-%1").arg(::getuid()), owner | QFile::WriteOther |
+                                                                                               QFile::ExeOther);
+        ASSERT_EQ(::chown(QFile::encodeName(squatted).constData(), 65534, 65534), 0);
+        const EnvironmentVariable runtime("XDG_RUNTIME_DIR", QByteArray());
+        QString fault;
+        EXPECT_EQ(platform::instanceFolder(&fault), QString());
+        EXPECT_TRUE(fault.contains(QStringLiteral("65534"))) << fault.toStdString();
+        platform::InstanceChannel channel(QStringLiteral("Quillor"), uniqueTopic());
+        QStringList log;
+        channel.setReporter([&](const QString& line) { log << line; });
+        EXPECT_FALSE(channel.previousInstanceRunning()) << "a start in a squatted folder must go on as the first";
+        EXPECT_FALSE(channel.listen());
+        EXPECT_EQ(log.size(), 1);
+    }
+}
+
+// Another user listens on the channel's name first (as root the test can be that user): the
+// start hands it nothing, takes it for no copy of its own, says so once, and listens itself.
+TEST(SingleInstance, AStrangersListenerIsIgnored) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "becoming another user needs root";
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const EnvironmentVariable variable("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QString topic = uniqueTopic();
+    platform::InstanceChannel start(QStringLiteral("Quillor"), topic);
+    ASSERT_TRUE(start.channelName().startsWith(runtime.path()));
+    QStringList log;
+    start.setReporter([&](const QString& line) { log << line; });
+    const StrangerListener stranger(start.channelName());
+    ASSERT_TRUE(stranger.listening());
+
+    EXPECT_FALSE(start.previousInstanceRunning());
+    EXPECT_FALSE(start.send(QStringLiteral("HI"), 500));
+    platform::pauseMs(100);
+    EXPECT_EQ(stranger.heard(), QByteArray()) << "the stranger was handed the command";
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains(QStringLiteral("另一用户"))) << log[0].toStdString();
+
+    // The start goes on as the first copy; its own later copies find it.
+    ASSERT_TRUE(start.listen());
+    QStringList received;
+    start.setHandler([&](const QString& command) { received << command; });
+    platform::InstanceChannel next(QStringLiteral("Quillor"), topic);
+    EXPECT_TRUE(next.previousInstanceRunning());
+    EXPECT_TRUE(next.send(QStringLiteral("HI")));
+    for (int i = 0; i < 50 && received.isEmpty(); ++i)
+        platform::pauseMs(20);
+    EXPECT_EQ(received, QStringList{QStringLiteral("HI")});
 }

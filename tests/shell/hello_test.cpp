@@ -173,8 +173,8 @@ TEST(Hello, SendsTheRequestAndActsOnTheAnswer) {
         QStringList notices;
         Hello(QStringLiteral("8:00:00"), {[&] { ++elsewhere; }, [&](const Notice& n) { notices << n.text; }});
         EXPECT_EQ(server.requests, 1) << c.what;
-        EXPECT_TRUE(server.head().startsWith("POST ")) << c.what;
-        EXPECT_TRUE(server.head().contains("/soft/doing.asp")) << c.what;
+        // The service's address ends in "/": the doubled slash goes out as written.
+        EXPECT_TRUE(server.head().startsWith("POST //soft/doing.asp ")) << c.what << ": " << server.head().constData();
         EXPECT_TRUE(QUrl::fromPercentEncoding(server.requestBody()).startsWith(QStringLiteral("v=2&do=stat&uid=12&")))
             << c.what << ": " << server.requestBody().constData();
         EXPECT_EQ(elsewhere, c.loggedElsewhere) << c.what;

@@ -133,8 +133,8 @@ TEST_F(Logout, RequestThenEverythingElse) {
     LogoutUser(ui(true));
 
     EXPECT_EQ(server.requests, 1);
-    // The address holds "//user/login.asp"; Qt's HTTP layer collapses the doubled slash.
-    EXPECT_TRUE(server.head().startsWith("POST /user/login.asp ")) << server.head().constData();
+    // The service's address ends in "/", so the path goes out with a doubled slash, as written.
+    EXPECT_TRUE(server.head().startsWith("POST //user/login.asp ")) << server.head().constData();
     // The numeric user id under "username"; the HTTP helper adds its own session field after.
     EXPECT_TRUE(QUrl::fromPercentEncoding(server.requestBody())
                     .startsWith(QStringLiteral("v=1&do=softout&username=1001&mac=cid-9&session=sess-1")))

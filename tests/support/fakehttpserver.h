@@ -5,6 +5,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
+#include <sys/socket.h>
+
 // A loopback HTTP peer that records the raw requests and answers as the test says: a made-up
 // answer (Answer), none (Silent), a connection dropped as soon as anything arrives (Close), or
 // bytes written as they stand (Script), which lets a test send what a well-behaved server library
@@ -31,6 +35,11 @@ public:
     QByteArray endless;
     // Script: the connection stays open after the answer instead of being closed.
     bool keepOpen = false;
+    // Script: the answer goes out cut at these offsets, trickleMs apart (takes precedence over
+    // trickleBytes).
+    QList<qsizetype> cuts;
+    // Script: the connection is reset (RST) a moment after the answer instead of closed.
+    bool resetAtEnd = false;
 
     FakeServer() {
         m_server.listen(QHostAddress::LocalHost, 0);
@@ -102,6 +111,10 @@ private:
     }
 
     void sendScripted(QTcpSocket* s, const QByteArray& answer) {
+        if (!cuts.isEmpty()) {
+            sendCut(s, answer, 0, 0);
+            return;
+        }
         if (trickleBytes > 0 && answer.size() > trickleBytes) {
             s->write(answer.left(trickleBytes));
             QTimer::singleShot(trickleMs, s, [this, s, rest = answer.mid(trickleBytes)] { sendScripted(s, rest); });
@@ -116,9 +129,37 @@ private:
             };
             QObject::connect(s, &QTcpSocket::bytesWritten, s, refill);
             refill();
-        } else if (!keepOpen) {
-            s->disconnectFromHost();
+        } else {
+            end(s);
         }
+    }
+
+    void sendCut(QTcpSocket* s, const QByteArray& answer, qsizetype from, qsizetype cut) {
+        const qsizetype to = cut < cuts.size() ? std::min(cuts[cut], answer.size()) : answer.size();
+        s->write(answer.mid(from, to - from));
+        s->flush();
+        if (to >= answer.size()) {
+            end(s);
+            return;
+        }
+        QTimer::singleShot(trickleMs, s, [this, s, answer, to, cut] { sendCut(s, answer, to, cut + 1); });
+    }
+
+    void end(QTcpSocket* s) {
+        if (keepOpen)
+            return;
+        if (!resetAtEnd) {
+            s->disconnectFromHost();
+            return;
+        }
+        // Once what was written has left, the connection is reset: a close with no lingering
+        // sends RST, not FIN.
+        s->flush();
+        QTimer::singleShot(50, s, [s] {
+            const linger hard{1, 0};
+            ::setsockopt(static_cast<int>(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            s->abort();
+        });
     }
 
     QTcpServer m_server;
