@@ -91,7 +91,8 @@ run)
         back=0
         case "$(date +%u)" in
         7) back=3 ;;
-        6) [ "$(date +%H%M)" -gt 0600 ] && back=2 ;;
+        6) [ "$(date +%H%M)" -ge 0600 ] && back=2 ;;
+        1) [ "$(date +%H%M)" -lt 0600 ] && back=4 ;;
         esac
         [ $back -gt 0 ] && sim_clock="$(date -d "-$back days" '+%Y-%-m-%-d %-H:%M:%S')"
     fi
