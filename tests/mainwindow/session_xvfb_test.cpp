@@ -410,8 +410,10 @@ TEST_F(SessionTable, SecondLogInsLookLikeFreshStarts) {
     EXPECT_EQ(fresh[User::Guest][QStringLiteral("calculator 读取多头")], QStringLiteral("0 at 0"));
     EXPECT_EQ(fresh[User::Member][QStringLiteral("user server")], QStringLiteral("1 connections, 1 linked"));
     EXPECT_EQ(fresh[User::Guest][QStringLiteral("user server")], QStringLiteral("0 connections, 0 linked"));
-    EXPECT_TRUE(fresh[User::Member][QStringLiteral("mini place")].endsWith(QStringLiteral("docked idle")))
-        << fresh[User::Member][QStringLiteral("mini place")].toStdString();
+    // The Mini the user left docked at the top is docked there again after the start-up's wait.
+    for (User u : kUsers)
+        EXPECT_EQ(fresh[u][QStringLiteral("mini place")], QStringLiteral("400,%1 docked idle").arg(3 - Mini().height()))
+            << nameOf(u);
     EXPECT_EQ(fresh[User::Member][QStringLiteral("alerts")], QStringLiteral("1 0,0,99999"));
     EXPECT_EQ(fresh[User::Guest][QStringLiteral("alerts")], QStringLiteral("0 "));
 
