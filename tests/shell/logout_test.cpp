@@ -118,7 +118,7 @@ protected:
         EXPECT_EQ(TxProd, QList<int16_t>{0});
         // The member's alerts are kept for the next login, the met one gone.
         EXPECT_EQ(GetIni(QStringLiteral("tx")), QStringLiteral("1"));
-        EXPECT_EQ(GetIni(QStringLiteral("tx2")), QStringLiteral("3,2,620.5"));
+        EXPECT_EQ(GetIni(QStringLiteral("tx1")), QStringLiteral("3,2,620.5"));
         // Nothing of the live link is left to bring it back.
         EXPECT_FALSE(UseRealtime);
         EXPECT_FALSE(BeatPending);
