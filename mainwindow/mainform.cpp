@@ -692,6 +692,10 @@ void MainForm::runLogout() {
     Timer1->stop();
     Timer3->stop();
     Timer4->stop();
+    // An open alert editor hands its list back as it closes: to this session, which saves it,
+    // never to the next one.
+    if (platform::isLoaded<TXFORM>())
+        txForm().unload();
     LogoutUi ui;
     ui.hideMain = [this] { hideClosing(); };
     ui.liveBoxTicked = [this] { return Check12->isChecked(); };
@@ -1389,7 +1393,10 @@ void MainForm::OpenMini() {
         const int left = std::clamp(x / TwipsX, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
         const int top = std::clamp(y / TwipsY, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
         mini.move(left, top);
-        mini.Ishide = false;
+        // Placed, it watches the pointer as a window just loaded does, so that its first tick
+        // docks it at this place: a tick while the start-up waited (on the service clock, say)
+        // may have docked it where it stood before and stopped the watch.
+        mini.ShowMe();
     } else if (!mini.isVisible()) {
         // No remembered place (first run): the corner the settings dialog puts it in, 20 pixels
         // from the right edge, just above the taskbar.
@@ -1398,6 +1405,7 @@ void MainForm::OpenMini() {
             mini.move(full.right() + 1 - mini.width() - 20,
                       full.bottom() + 1 - TaskbarHeight() / TwipsY - mini.height());
         }
+        mini.ShowMe();
     }
     int alpha = AlphaValue;
     SetWindowAlpha(&mini, alpha, mini.keptOnTop());

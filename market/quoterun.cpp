@@ -393,8 +393,12 @@ void QuoteRun::fillInstrumentLists(int rows) {
 }
 
 void QuoteRun::firstCompleteLoad() {
-    if (AllDataLoaded)
+    // The positions follow every refresh: a session's are those of its own login answer and
+    // bookkeeping page, whatever the run held before.
+    if (AllDataLoaded) {
+        LoadHoldings();
         return;
+    }
     LoadAllData(-1);
     LoadHoldings();
     ExtShow = QList<bool>(ProdCount, false);

@@ -111,8 +111,11 @@ void RefreshScheduler::warnIfStale() {
         view_.showWarning(warning);
     StaleWarnTime = pcTime;
     run_.LoadAllData(-1);
-    view_.UnLinkUser();
-    view_.LinkUser();
+    // The link is rebuilt only for a member who asked for it.
+    if (IsVip && UseRealtime) {
+        view_.UnLinkUser();
+        view_.LinkUser();
+    }
 }
 
 void RefreshScheduler::Timer2_Timer() {

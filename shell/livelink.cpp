@@ -354,6 +354,13 @@ void LiveLink::heartbeat() {
     }
     if (!BeatPending)
         return;
+    // Only a member who asked for the link is ever linked again: a link dropped, refused or
+    // closed for a session that no longer wants it stays closed.
+    if (!(IsVip && UseRealtime)) {
+        BeatPending = false;
+        MissedBeats = 0;
+        return;
+    }
     ++MissedBeats;
     if (MissedBeats < kMissedBeatsLimit)
         return;

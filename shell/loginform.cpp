@@ -327,6 +327,8 @@ void LoginForm::login() {
 
     if (session) {
         try {
+            // Each log-in sets its session up from its own answer, whatever came before in the run.
+            endSession();
             IsVip = session->vip;
             if (IsVip)
                 LoadTx();

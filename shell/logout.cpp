@@ -2,6 +2,7 @@
 
 #include "common/appinfo.h"
 #include "common/http.h"
+#include "common/storedlists.h"
 #include "shell/login.h"
 #include "shell/loginform.h"
 #include "state/configstate.h"
@@ -22,16 +23,14 @@ QString logoutRequestBody() {
 }
 
 void clearSessionForLogout() {
+    // A member's alerts as the session leaves them (met ones removed) are kept for the next
+    // log-in; once the session is gone they are no one's to save.
+    SaveTx();
+    endSession();
     ThreeDayChart = 0;
-    UserId = 0;
     NewsId = 0;
-    HoldText.clear();
-    SessionId.clear();
-    UserName.clear();
-    LoggedIn = false;
-    IsVip = false;
-    for (auto& units : HoldUnits)
-        units = {0.0f, 0.0f};
+    // The next log-in's main window runs its first complete load, as a fresh start does.
+    AllDataLoaded = false;
 }
 
 void LogoutUser(const LogoutUi& ui) {
@@ -43,11 +42,15 @@ void LogoutUser(const LogoutUi& ui) {
         ui.hideMain();
     // The answer is not read: a service that cannot be reached does not keep the user logged in.
     (void)GetHttpText(logoutRequestUrl(), logoutRequestBody());
+    // The link goes whatever state it is in: ticked, or between a drop and its relink (the box
+    // unticked meanwhile).
+    const bool linkInUse = UseRealtime || LinkState != 0 || LinkReady;
     clearSessionForLogout();
-    if (ui.liveBoxTicked && ui.liveBoxTicked()) {
-        UseRealtime = false;
+    if ((ui.liveBoxTicked && ui.liveBoxTicked()) || linkInUse) {
         if (ui.closeLiveLink)
             ui.closeLiveLink();
+        // Closing moved on to the next server and may have left the watch armed.
+        endLinkSession();
     }
     LoginForm& login = loginForm();
     login.showForm();

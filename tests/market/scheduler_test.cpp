@@ -163,6 +163,8 @@ TEST_F(SchedulerTest, ClosedMarketStopsTheCountdown) {
 
 TEST_F(SchedulerTest, StaleQuotesWarnAtMostEveryTenMinutes) {
     PushMode = 1;
+    // A member who asked for the live link: the warning rebuilds it.
+    IsVip = UseRealtime = true;
     struct Step {
         QDateTime pc;
         QString quoteTime;
@@ -206,6 +208,29 @@ TEST_F(SchedulerTest, StaleQuotesWarnAtMostEveryTenMinutes) {
     EXPECT_EQ(view.alerts.first(), QStringLiteral("报价时间[9:56:59]与本地时间[10:00:00]相差过大，"
                                                   "请检查网络是否中断，或尝试重新启动程序。"));
     EXPECT_TRUE(view.warnings.isEmpty()) << "the pop-up carried every warning";
+}
+
+// Stale quotes of a session without the live link (a non-member, or a member who unticked the
+// box) warn and reload the days, and link nobody to the user server.
+TEST_F(SchedulerTest, StaleQuotesLinkOnlyAMemberWhoAskedForTheLink) {
+    PushMode = 1;
+    const struct {
+        bool vip;
+        bool realtime;
+    } cases[] = {{false, false}, {false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "vip " << c.vip << ", realtime " << c.realtime);
+        IsVip = c.vip;
+        UseRealtime = c.realtime;
+        sched.StaleWarnTime = {};
+        pcTime = ServerNow = at(2024, 5, 15, 10, 0);
+        view.calls.clear();
+        push(0, QStringLiteral("9:50:00"));
+        ticks(6);
+        EXPECT_EQ(view.count(QStringLiteral("CustRing")), 1);
+        EXPECT_EQ(view.count(QStringLiteral("LinkUser")), 0);
+        EXPECT_EQ(view.count(QStringLiteral("UnLinkUser")), 0);
+    }
 }
 
 TEST_F(SchedulerTest, StaleWarningReachesTheUserWithoutThePopUp) {

@@ -532,6 +532,36 @@ TEST_F(Link, PeerCloseRelinksAtTheFifthTick) {
     EXPECT_EQ(socket.connects, std::vector<QString>{QStringLiteral("h2:1002")});
 }
 
+// The watch relinks only for a member who asked for the link: a drop after the session stopped
+// wanting it (the box unticked, a non-member's session after a member's) links nobody.
+TEST_F(Link, TheWatchRelinksOnlyAMemberWhoAskedForTheLink) {
+    const struct {
+        bool vip;
+        bool realtime;
+        bool relinks;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "vip " << c.vip << ", realtime " << c.realtime);
+        IsVip = UseRealtime = true;
+        linkUp();
+        socket.connects.clear();
+        IsVip = c.vip;
+        UseRealtime = c.realtime;
+        socket.connected = false;
+        socket.closed = true;
+        link->Usersock_Close();
+        for (int tick = 0; tick < 10; ++tick)
+            link->heartbeat();
+        EXPECT_EQ(socket.connects.size(), c.relinks ? 1u : 0u);
+        if (!c.relinks) {
+            EXPECT_FALSE(BeatPending) << "the watch stood down";
+            EXPECT_EQ(LinkState, 0);
+        }
+        link->UnLinkUser();
+        resetLinkState();
+    }
+}
+
 TEST_F(Link, SocketErrorMovesOnAtOnceAndLogs) {
     NoPrevInstance = true;
     link->LinkUser();

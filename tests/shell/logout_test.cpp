@@ -56,6 +56,16 @@ protected:
         ThreeDayChart = 1;
         NewsId = 17;
         UseRealtime = true;
+        LinkState = 4;
+        LinkReady = BeatPending = true;
+        MissedBeats = 3;
+        HeartbeatTick = 40;
+        PushData = QStringLiteral("pushed|");
+        // One alert met (-1), one still armed.
+        TxCount = 2;
+        TxProd = {0, -1, 3};
+        TxCompare = {0, 1, 2};
+        TxPrice = {0.0f, 600.0f, 620.5f};
         main = new StandInMain;
         main->showForm();
     }
@@ -76,6 +86,8 @@ protected:
         ThreeDayChart = 0;
         NewsId = 0;
         SiteUrl.clear();
+        endSession();
+        AllDataLoaded = false;
         ProgramFolderTest::TearDown();
     }
 
@@ -97,11 +109,27 @@ protected:
         EXPECT_TRUE(UserName.isEmpty());
         EXPECT_TRUE(SessionId.isEmpty());
         EXPECT_TRUE(HoldText.isEmpty());
+        // No figure of this user's is left for the next one: a fresh start shows none.
         EXPECT_EQ(HoldUnits[3][0], 0.0f);
         EXPECT_EQ(HoldUnits[3][1], 0.0f);
-        EXPECT_EQ(HoldPrice[3][0], 612.5f) << "average prices stay";
+        EXPECT_EQ(HoldPrice[3][0], 0.0f);
+        EXPECT_EQ(HoldPrice[3][2], 0.0f);
+        EXPECT_EQ(TxCount, 0);
+        EXPECT_EQ(TxProd, QList<int16_t>{0});
+        // The member's alerts are kept for the next login, the met one gone.
+        EXPECT_EQ(GetIni(QStringLiteral("tx")), QStringLiteral("1"));
+        EXPECT_EQ(GetIni(QStringLiteral("tx1")), QStringLiteral("3,2,620.5"));
+        // Nothing of the live link is left to bring it back.
+        EXPECT_FALSE(UseRealtime);
+        EXPECT_FALSE(BeatPending);
+        EXPECT_FALSE(LinkReady);
+        EXPECT_EQ(LinkState, 0);
+        EXPECT_EQ(MissedBeats, 0);
+        EXPECT_EQ(HeartbeatTick, 0);
+        EXPECT_TRUE(PushData.isEmpty());
         EXPECT_EQ(ThreeDayChart, 0);
         EXPECT_EQ(NewsId, 0) << "the news loads afresh after the next login";
+        EXPECT_FALSE(AllDataLoaded) << "the next main window runs its first complete load";
     }
 
     void expectLoginWindowBack() {
@@ -154,8 +182,17 @@ TEST_F(Logout, AnUnreachableServiceStillLogsOut) {
     SiteUrl = QStringLiteral("http://127.0.0.1:%1/").arg(port);
     LogoutUser(ui(false));
     expectSessionCleared();
-    EXPECT_EQ(linkClosed, 0) << "the box was not ticked";
-    EXPECT_TRUE(UseRealtime) << "left as it was";
+    EXPECT_EQ(linkClosed, 1) << "the member asked for the link: between a drop and its relink the box is unticked";
+    expectLoginWindowBack();
+}
+
+TEST_F(Logout, ALinkNobodyAskedForIsLeftAlone) {
+    FakeServer server;
+    SiteUrl = server.url(QStringLiteral("/"));
+    IsVip = UseRealtime = LinkReady = BeatPending = false;
+    LinkState = 0;
+    LogoutUser(ui(false));
+    EXPECT_EQ(linkClosed, 0);
     expectLoginWindowBack();
 }
 
