@@ -10,6 +10,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <limits>
 
 namespace charts {
@@ -408,8 +409,12 @@ std::vector<bool> spacedLabelsFromLast(const std::vector<LabelSpan>& spans,
     return shown;
 }
 
-std::vector<bool> spacedAxisLabels(const std::vector<LabelSpan>& spans, const QStringList& texts,
-                                   double gap) {
+namespace {
+
+// The bottom level's label printed in place of those above it that it would run into or read the
+// same as, unless that would take the first one.
+std::vector<bool> keepBottomLabel(const std::vector<LabelSpan>& spans, const QStringList& texts,
+                                  double gap) {
     std::vector<bool> shown = spacedLabels(spans, texts, gap);
     const size_t last = spans.size() - 1;
     if (spans.size() < 2 || shown[last] || static_cast<size_t>(texts.size()) <= last ||
@@ -428,6 +433,45 @@ std::vector<bool> spacedAxisLabels(const std::vector<LabelSpan>& spans, const QS
         kept[i] = false;
     }
     return kept;
+}
+
+// The printed levels lie an equal number of levels apart.
+bool evenlyStrided(const std::vector<bool>& shown) {
+    std::optional<size_t> previous;
+    std::optional<size_t> stride;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (!shown[i]) continue;
+        if (previous) {
+            if (stride && *stride != i - *previous) return false;
+            stride = i - *previous;
+        }
+        previous = i;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<bool> spacedAxisLabels(const std::vector<LabelSpan>& spans, const QStringList& texts,
+                                   double gap) {
+    std::vector<bool> shown = keepBottomLabel(spans, texts, gap);
+    if (evenlyStrided(shown)) return shown;
+    // A level left out between printed ones reads as a level missing: every k-th level is
+    // labelled instead, counted from the bottom one, for the smallest k at which all of them stand
+    // apart and read differently.
+    const size_t last = spans.size() - 1;
+    for (size_t stride = 2; stride <= last; ++stride) {
+        std::vector<bool> every(spans.size(), false);
+        QStringList strided;
+        for (size_t i = 0; i < spans.size(); ++i) {
+            const bool level = (last - i) % stride == 0 && i < static_cast<size_t>(texts.size()) &&
+                               !texts[static_cast<qsizetype>(i)].isEmpty();
+            strided.push_back(level ? texts[static_cast<qsizetype>(i)] : QString());
+            every[i] = level;
+        }
+        if (spacedLabels(spans, strided, gap) == every && evenlyStrided(every)) return every;
+    }
+    return shown;
 }
 
 int32_t legendX(int32_t Cux, double W) {

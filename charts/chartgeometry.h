@@ -147,7 +147,9 @@ struct LabelSpan {
                                                      const QStringList& texts, double gap);
 // spacedLabels for a value axis, whose two ends are both labelled where they have a label: the
 // last label (the bottom level's) is printed in place of those above it that it would run into
-// or read the same as, unless that would take the first one.
+// or read the same as, unless that would take the first one. The printed levels step evenly:
+// where that would leave one out between printed ones, every k-th level from the bottom one is
+// printed, for the smallest k at which they all stand apart.
 [[nodiscard]] std::vector<bool> spacedAxisLabels(const std::vector<LabelSpan>& spans,
                                                  const QStringList& texts, double gap);
 

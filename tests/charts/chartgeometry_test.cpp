@@ -619,14 +619,29 @@ TEST(ChartGeometryTest, ValueAxisLabelsKeepTheBottomLevel) {
     // The bottom one too near the third: the third gives way.
     EXPECT_EQ(spacedLabels(spansAt({0, 200, 400, 520}), texts, 60),
               (std::vector<bool>{true, true, true, false}));
+    // Printing "5, 4, 2" would read as a level missing: every second level from the bottom.
     EXPECT_EQ(spacedAxisLabels(spansAt({0, 200, 400, 520}), texts, 60),
-              (std::vector<bool>{true, true, false, true}));
-    // Reading the same as the one above it: that one gives way.
+              (std::vector<bool>{false, true, false, true}));
+    // Reading the same as the one above it: that one gives way, and the steps stay even.
     EXPECT_EQ(spacedAxisLabels(spansAt({0, 200, 400, 600}),
                                {QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("2"),
                                 QStringLiteral("2")},
                                60),
-              (std::vector<bool>{true, true, false, true}));
+              (std::vector<bool>{false, true, false, true}));
+    // Fourteen levels 170 apart, 120 high: only the bottom one runs into its neighbour, and every
+    // second level is labelled rather than all but one.
+    std::vector<double> tops;
+    QStringList many;
+    for (int i = 0; i < 14; ++i) {
+        tops.push_back(i == 13 ? 12 * 170 + 120 : i * 170.0);
+        many.push_back(QString::number(1049 - i));
+    }
+    std::vector<LabelSpan> manySpans;
+    for (double t : tops)
+        manySpans.push_back({t, t + 120});
+    const std::vector<bool> shown = spacedAxisLabels(manySpans, many, 30);
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], (13 - i) % 2 == 0) << i;
     // Too near the top one: the top one stays, the bottom one is left out.
     EXPECT_EQ(spacedAxisLabels(spansAt({0, 120}), {QStringLiteral("5"), QStringLiteral("4")}, 60),
               (std::vector<bool>{true, false}));
