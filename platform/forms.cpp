@@ -81,6 +81,7 @@ Form::Form(Qt::WindowFlags flags) : QWidget(nullptr, flags | Qt::Window), m_free
     QGuiApplication::setQuitOnLastWindowClosed(false);
     runtime().loaded.append(this);
     followOwner(this);
+    announceTitle(this);
 }
 
 // A form deleted without an unload (by its owner's deletion, say) still leaves the lists.

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -173,6 +174,87 @@ void setStaysOnTop(QWidget* window, bool onTop) {
     // The native window changes in place: the window manager is told at once if it is shown.
     window->overrideWindowFlags(flags);
     native->setFlags(flags);
+}
+
+#ifdef BRELTO_HAVE_XCB
+namespace {
+
+// Whether the window manager has taken the window on: it gives a window WM_STATE as it does.
+bool takenOnByWindowManager(xcb_connection_t* c, xcb_window_t id) {
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, id, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+    const bool taken = reply != nullptr && reply->type != XCB_ATOM_NONE;
+    free(reply);
+    return taken;
+}
+
+// Writes a property again as it stands: the window manager hears a change of it.
+void rewriteProperty(xcb_connection_t* c, xcb_window_t id, xcb_atom_t property) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, id, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    if (reply != nullptr && reply->type != XCB_ATOM_NONE) {
+        const int units = xcb_get_property_value_length(reply) / std::max(1, reply->format / 8);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, property, reply->type, reply->format,
+                            static_cast<uint32_t>(units), xcb_get_property_value(reply));
+    }
+    free(reply);
+}
+
+class TitleAnnouncer : public QAbstractNativeEventFilter, public QObject {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (m_pending.isEmpty() || type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+        if (property->state != XCB_PROPERTY_NEW_VALUE || !m_pending.contains(property->window))
+            return false;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+        if (c == nullptr || property->atom != atom(c, "WM_STATE"))
+            return false;
+        m_pending.remove(property->window);
+        rewriteProperty(c, property->window, atom(c, "_NET_WM_NAME"));
+        rewriteProperty(c, property->window, XCB_ATOM_WM_NAME);
+        xcb_flush(c);
+        return false;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::WindowTitleChange || !watched->isWidgetType())
+            return false;
+        const auto* window = static_cast<const QWidget*>(watched);
+        // Not shown yet: the title is in place when the window manager takes the window on.
+        if (!window->isVisible())
+            return false;
+        if (const std::optional<NativeWindow> native = nativeWindow(window);
+            native && !takenOnByWindowManager(native->c, native->id))
+            m_pending.insert(native->id);
+        return false;
+    }
+
+    QSet<xcb_window_t> m_pending;
+};
+
+} // namespace
+#endif
+
+void announceTitle(QWidget* window) {
+#ifdef BRELTO_HAVE_XCB
+    if (window == nullptr || QCoreApplication::instance() == nullptr)
+        return;
+    static TitleAnnouncer* announcer = [] {
+        auto* a = new TitleAnnouncer;
+        QCoreApplication::instance()->installNativeEventFilter(a);
+        return a;
+    }();
+    window->installEventFilter(announcer);
+#else
+    (void)window;
+#endif
 }
 
 std::optional<bool> iconicOnDesktop(const QWidget* window) {

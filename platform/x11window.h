@@ -24,6 +24,12 @@ void followOwner(QWidget* window);
 // show, whose show event gives the hints again (skipTaskbar, followOwner).
 void setStaysOnTop(QWidget* window, bool onTop);
 
+// Keeps the window manager hearing a top-level window's title: a title changed as the window
+// first appears, after it was asked to map but before the window manager has taken it on, is
+// missed by some window managers (they read the title, then start listening); it is announced
+// again once the window manager has taken the window on.
+void announceTitle(QWidget* window);
+
 // Whether the window manager holds the top-level window iconic (its WM_STATE) and out of sight,
 // which is how the desktop minimises a window; empty where the platform is not X11 or the window
 // has no native window. Qt's minimised state can say otherwise for a while: shown again after it
