@@ -129,12 +129,9 @@ void MiniForm::TosMain() {
     // A main window that a log-out has hidden is on its way out: it never comes back.
     if (main == nullptr || LogoutUnderWay)
         return;
-    main->setWindowState(main->property("Tag").toString() == u"2" ? Qt::WindowMaximized : Qt::WindowNoState);
     // Shown as a form is shown on the platform the design was made for: in front, with the focus
     // (the double click gave it to this window).
-    main->show();
-    main->raise();
-    main->activateWindow();
+    platform::bringBack(main, main->property("Tag").toString() == u"2" ? Qt::WindowMaximized : Qt::WindowNoState);
 }
 
 void MiniForm::LoadImg(const QString& Limg) {
@@ -323,14 +320,21 @@ void MiniForm::showEvent(QShowEvent* event) {
     platform::Form::showEvent(event);
     // No taskbar entry: the window manager is asked again each time the window maps.
     platform::skipTaskbar(this);
-    // A window manager keeps a window it maps on the screen; a docked one goes back to its dock.
-    if (Ishide)
-        m_redockAt = pos();
+    // A window manager places a window it maps as it sees fit (on the screen, or at its top-left
+    // corner when part of it lies above the top edge): the window goes back where it was, a
+    // docked one to its dock.
+    m_redockAt = pos();
 }
 
 void MiniForm::moveEvent(QMoveEvent* event) {
     platform::Form::moveEvent(event);
-    if (m_redockAt && isVisible() && pos() != *m_redockAt)
+    if (!m_redockAt)
+        return;
+    // The program's own move (a drag, a slide out of the dock) puts the window where it is meant
+    // to be; a move from outside is the window manager's placement.
+    if (!event->spontaneous())
+        m_redockAt.reset();
+    else if (isVisible() && pos() != *m_redockAt)
         move(*std::exchange(m_redockAt, std::nullopt));
 }
 

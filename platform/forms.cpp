@@ -493,6 +493,16 @@ QPoint centredOn(const QRect& frame, const QRect& owner, const QRect& available)
     return placed.topLeft();
 }
 
+void bringBack(QWidget* window, Qt::WindowStates state) {
+    if (window == nullptr || !window->isWindow())
+        return;
+    mapAtRestoreGeometry(window);
+    window->setWindowState(state);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void centreOnOwner(QWidget* window) {
     if (window == nullptr || !window->isWindow() || window->parentWidget() == nullptr)
         return;

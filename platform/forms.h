@@ -209,6 +209,12 @@ void sendKeyToMain(int keyCode, int shift);
 // `available` (the screen's work area) as far as it fits: its new top-left corner.
 [[nodiscard]] QPoint centredOn(const QRect& frame, const QRect& owner, const QRect& available);
 
+// Brings a top-level window back on screen in `state` (out of the minimised state), in front and
+// with the focus, as a window restored by the user is: every road back of the main window (tray
+// icon and menu, mini window, boss key, a second start) comes this way. A window that was
+// withdrawn (hidden) maps at its restore size (mapAtRestoreGeometry), so a maximised one keeps it.
+void bringBack(QWidget* window, Qt::WindowStates state);
+
 // Moves a window that has an owner to the middle of it (see centredOn).
 void centreOnOwner(QWidget* window);
 

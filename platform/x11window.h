@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QRect>
+
 class QWidget;
 
 namespace platform {
@@ -41,12 +43,23 @@ void announceTitle(QWidget* window);
 // where the platform is not X11 or the window has no native window.
 [[nodiscard]] std::optional<bool> maximisedOnDesktop(const QWidget* window);
 
-// Keeps a top-level window's maximised state the desktop's: a window manager that takes the last
-// state away by deleting _NET_WM_STATE (an un-maximise, on some) goes unheard by Qt, which would
-// go on calling the window maximised and show it so again after a hide.
-void heedDesktopUnmaximise(QWidget* window);
-// The same, now, for a shown window the user is about to take away (the boss key): its state on
-// the desktop has settled, and the window is to come back as it stands.
-void takeDesktopUnmaximise(QWidget* window);
+// Keeps a top-level window's maximised state and restore size the desktop's, through every road
+// out and back: a window manager that takes the maximised state away by deleting _NET_WM_STATE
+// (an un-maximise, on some) goes unheard by Qt, which would go on calling the window maximised
+// and miss the next maximise; and a window shown again after it was withdrawn (hidden) maps at the
+// size it had while the desktop last held it un-maximised, so that the window manager keeps that
+// as its restore size, maximised or not.
+void keepDesktopState(QWidget* window);
+// The same reading, now, for a shown window the user is about to take away (the boss key): its
+// state on the desktop has settled, and the window is to come back as it stands.
+void takeDesktopState(QWidget* window);
+// The geometry a watched window has while the desktop holds it un-maximised (its client area);
+// empty before it was first shown or where the platform is not X11.
+[[nodiscard]] QRect restoreGeometry(const QWidget* window);
+// Gives a watched window that is withdrawn (hidden) its restore geometry on the desktop before it
+// maps again, without touching its state: the window manager takes it on as a new window, and
+// keeps the size it maps at as its restore size, maximised or not. Call it before the show or the
+// change of state that maps the window (leaving the minimised state maps a hidden window).
+void mapAtRestoreGeometry(QWidget* window);
 
 } // namespace platform
