@@ -216,6 +216,7 @@ void MiniForm::LoadMiniExt() {
         return;
     }
     setSizeTwips(m_width, mini::windowHeight(MiniHeight, ExtCount, kRowHeight));
+    keepOnScreen();
 }
 
 void MiniForm::layoutPanel() { update(); }
@@ -225,14 +226,16 @@ int MiniForm::screenWidthTwips() const {
     return s == nullptr ? 1024 * 15 : s->geometry().width() * 15;
 }
 
-// A longer caption widens the window to the right; its change value stays on the screen.
+// A longer caption widens the window to the right, more rows of the list make it taller: its
+// change value stays on the screen and its last row above the taskbar.
 void MiniForm::keepOnScreen() {
     const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
     if (s == nullptr) return;
     const QRect area = s->availableGeometry();
     const int left =
         mini::leftWithin(dock(), area.left() * 15, (area.right() + 1) * 15, screenWidthTwips());
-    if (left != x() * 15) move(left / 15, y());
+    const int top = mini::topWithin(dock(), area.top() * 15, (area.bottom() + 1) * 15);
+    if (left != x() * 15 || top != y() * 15) move(left / 15, top / 15);
 }
 
 mini::Dock MiniForm::dock() const {
