@@ -319,6 +319,22 @@ bool fillsWorkArea(const QWidget* window) {
     return std::abs(frame.width() - area.width()) <= kSlack && std::abs(frame.height() - area.height()) <= kSlack;
 }
 
+// Tells Qt the desktop's maximised state of a shown window where the two differ: the window
+// manager has it so already, and Qt's request changes nothing on the desktop. A window that still
+// covers the work area is left maximised, whatever the property says for a moment (a window
+// manager rewriting it as it maps the window).
+void syncMaximised(QWidget* window) {
+    if (window == nullptr || !window->isVisible() || window->isMinimized())
+        return;
+    const std::optional<bool> maximised = maximisedOnDesktop(window);
+    if (!maximised || *maximised == window->isMaximized())
+        return;
+    if (*maximised)
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    else if (!fillsWorkArea(window))
+        window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
+}
+
 // The desktop's maximised state and a window's restore geometry, kept for the watched windows.
 // Qt does not hear a window manager that deletes _NET_WM_STATE (an un-maximise, on some); told of
 // that un-maximise, it then misses the window manager's next maximise, as it only passes on a
@@ -383,6 +399,18 @@ public:
         window->installEventFilter(this);
     }
 
+    // Settles a watched window now (the state and size it is to come back in); false when it is
+    // not watched.
+    bool settleNow(QWidget* window) {
+        Watched* w = find(window);
+        if (w == nullptr)
+            return false;
+        if (w->settle != nullptr)
+            w->settle->stop();
+        settle(*w);
+        return true;
+    }
+
     [[nodiscard]] QRect restoreGeometry(const QWidget* window) {
         const Watched* w = find(window);
         return w != nullptr ? w->restore : QRect();
@@ -409,7 +437,7 @@ private:
 
     static void settle(Watched& w) {
         QWidget* window = w.window;
-        takeDesktopState(window);
+        syncMaximised(window);
         if (window == nullptr || !window->isVisible() || window->isMinimized() || window->isMaximized() ||
             maximisedOnDesktop(window).value_or(true) || iconicOnDesktop(window).value_or(true))
             return;
@@ -442,18 +470,9 @@ DesktopStateWatcher* desktopStateWatcher() {
 
 void takeDesktopState(QWidget* window) {
 #ifdef BRELTO_HAVE_XCB
-    if (window == nullptr || !window->isVisible() || window->isMinimized())
-        return;
-    const std::optional<bool> maximised = maximisedOnDesktop(window);
-    if (!maximised || *maximised == window->isMaximized())
-        return;
-    // The window manager has it so already: Qt's request changes nothing on the desktop. A window
-    // that still covers the work area is left maximised, whatever the property says for a moment
-    // (a window manager rewriting it as it maps the window).
-    if (*maximised)
-        window->setWindowState(window->windowState() | Qt::WindowMaximized);
-    else if (!fillsWorkArea(window))
-        window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
+    DesktopStateWatcher* watcher = desktopStateWatcher();
+    if (watcher == nullptr || !watcher->settleNow(window))
+        syncMaximised(window);
 #else
     (void)window;
 #endif

@@ -51,7 +51,7 @@ void announceTitle(QWidget* window);
 // as its restore size, maximised or not.
 void keepDesktopState(QWidget* window);
 // The same reading, now, for a shown window the user is about to take away (the boss key): its
-// state on the desktop has settled, and the window is to come back as it stands.
+// state and size on the desktop have settled, and the window is to come back as it stands.
 void takeDesktopState(QWidget* window);
 // The geometry a watched window has while the desktop holds it un-maximised (its client area);
 // empty before it was first shown or where the platform is not X11.
