@@ -507,6 +507,60 @@ TEST_F(WindowsOnTheDesktop, NoticesOfAMinimisedStartComeWithTheMainWindow) {
     }
 }
 
+// The span of the title's text in a window's title bar on the screen: the columns, between the
+// frame's icon and its buttons, where a row of the bar differs from its own background.
+int titleTextWidth(const QImage& shot, const QRect& client) {
+    constexpr int kBar = 16;      // rows of the title bar read, above the client area
+    constexpr int kIcon = 26;     // the frame's icon at the left
+    constexpr int kButtons = 60;  // the frame's buttons at the right
+    int first = -1;
+    int last = -1;
+    for (int y = client.top() - kBar; y < client.top() - 2; ++y) {
+        if (y < 0)
+            continue;
+        const int background = qGray(shot.pixel(client.left() + kIcon, y));
+        for (int x = client.left() + kIcon; x < client.right() - kButtons; ++x) {
+            if (std::abs(qGray(shot.pixel(x, y)) - background) > 40) {
+                first = first < 0 ? x : std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The log-in window's title bar reads its whole caption, "Quillor V3.6.0", though the caption is
+// completed as the window first appears: as wide as the title of a window given that caption
+// before it was shown.
+TEST_F(WindowsOnTheDesktop, TheLoginWindowsTitleBarReadsItsWholeCaption) {
+    ASSERT_TRUE(program.writeSettings({}));
+    process = &program.start(hostsOf(*service));
+    const QString login = desktop::waitForWindow(*process, QStringLiteral("^Quillor V"), {}, kPatienceMs);
+    ASSERT_FALSE(login.isEmpty()) << "no log-in window: " << program.output();
+    const QRect loginClient = desktop::placement(login).client;
+    QWidget reference;
+    reference.setWindowTitle(desktop::windowName(login));
+    reference.setGeometry(QRect(QPoint(40, 60), loginClient.size()));
+    reference.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
+    QRect referenceClient;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const desktop::Placement p = desktop::placement(QString::number(reference.winId()));
+            referenceClient = p.client;
+            return p.viewable && referenceClient.top() > 16;
+        },
+        5000));
+    // The title bars at rest, the reference's not over the log-in window's.
+    ASSERT_FALSE(referenceClient.adjusted(0, -20, 0, 0).intersects(loginClient.adjusted(0, -20, 0, 0)));
+    QTest::qWait(300);
+    const QImage shot = screen();
+    savePicture(shot, QStringLiteral("login_title_bar.png"));
+    const int expected = titleTextWidth(shot, referenceClient);
+    ASSERT_GT(expected, 40) << "no title text found in the reference's title bar";
+    EXPECT_NEAR(titleTextWidth(shot, loginClient), expected, 3) << "the title bar does not read the whole caption";
+}
+
 // Every alert pop-up of a run stays above another program's window, not the first alone: the
 // first rings at the first quote, the second after an alert added in the editor.
 TEST_F(WindowsOnTheDesktop, EveryAlertPopUpStaysAboveOtherPrograms) {
