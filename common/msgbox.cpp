@@ -231,8 +231,10 @@ void ShowMsg(const QString& Text, const QString& Title, QWidget* Owner, const QS
         box->Timer1->setInterval(AutoCloseMs);
         box->setOwnedKind(platform::OwnedKind::SelfClosingBox);
     }
-    placeBox(box, Owner);
-    box->showForm(Owner, Modal);
+    // Without owner while the main window runs, it is the main window's box like the others.
+    QWidget* owner = platform::boxOwner(Owner);
+    placeBox(box, owner);
+    box->showForm(owner, Modal);
 }
 
 QString vipPageUrl() {

@@ -37,7 +37,7 @@ private:
 };
 
 // Shows a new message box with Text and the caption Title ("Quillor" when empty),
-// owned by Owner (none when null). An empty Link gives a plain notice; otherwise the box offers
+// owned by Owner; without one, by the main window once it has been on screen (platform::boxOwner). An empty Link gives a plain notice; otherwise the box offers
 // to open Link with OpenUrl, which only "是" or a click on the text does: a box closed any other
 // way opens nothing. Modal returns when the box has closed, else at once. AutoCloseMs above 0
 // closes the box after that many milliseconds; 0 (or less) leaves it open until the user closes

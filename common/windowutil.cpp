@@ -126,22 +126,16 @@ void ShowHideMain() {
     const bool hides = main->isVisible() && !main->isMinimized();
     if (LogoutUnderWay && !hides)
         return;
-    // Back in front with the focus asked for, as a window restored by the user is: after the
-    // mini window is shown, and before the owned windows that come with it ask for theirs, so
-    // that those end up in front of it.
-    const auto bringBack = [main] {
-        main->show();
-        showMini(true);
-        main->raise();
-        main->activateWindow();
-    };
+    // Back in front with the focus, as a window restored by the user is: after the mini window
+    // and the program's other windows are shown, as a window manager gives the focus to the
+    // window it maps last; the owned windows that come with it ask for theirs after it.
     if (main->isMinimized()) {
-        main->setWindowState(Qt::WindowNoState);
-        bringBack();
+        showMini(true);
+        platform::bringBack(main, Qt::WindowNoState);
         return;
     }
     if (main->isVisible()) {
-        platform::takeDesktopUnmaximise(main);
+        platform::takeDesktopState(main);
         // Taken before the main window goes, as they stand now; a modal window is left alone,
         // as hiding it would end the wait for its answer.
         hiddenByBossKey() = bossKeyWindows(platform::loadedForms(), main);
@@ -158,11 +152,12 @@ void ShowHideMain() {
         SetFormIcon(main, file, 0);
     // The tray owner (the tray menu form) is unused on this platform.
     addProgramTrayIcon(nullptr);
-    bringBack();
+    showMini(true);
     // In their places: a hidden window keeps its geometry.
     for (const QPointer<QWidget>& window : std::exchange(hiddenByBossKey(), {}))
         if (window != nullptr && !window->isVisible())
             window->show();
+    platform::bringBack(main, main->windowState());
 }
 
 QList<QPointer<QWidget>> bossKeyWindows(const QList<platform::Form*>& forms, const QWidget* main) {

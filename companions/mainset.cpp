@@ -39,6 +39,10 @@ QString flagText(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"
 void setHost(Host host) { hostRef() = std::move(host); }
 const Host& host() { return hostRef(); }
 
+int itemFor(int stored, int itemCount) { return stored >= 0 && stored < itemCount ? stored : -1; }
+
+int16_t keptValue(int listIndex, int16_t stored) { return listIndex >= 0 ? static_cast<int16_t>(listIndex) : stored; }
+
 QPoint miniCorner(QSize screen, int taskbar, QSize mini, int twipsX) {
     return {screen.width() - mini.width() - 20 * twipsX, screen.height() - taskbar - mini.height()};
 }
@@ -290,13 +294,13 @@ void MainSet::formLoad() {
         if (on)
             b->setChecked(true);
     // Each selection applies the skin, the opacity and the board colours again; a stored value
-    // that has no item is skipped.
+    // that has no item selects nothing and is kept as it is.
     const std::pair<QComboBox*, int> selections[] = {{Combo1, ColorTheme}, {Combo2, TransLevel}, {Combo3, QuoteBackColor}};
-    for (const auto& [c, index] : selections) {
-        if (index < 0 || index >= c->count())
-            continue;
-        c->setCurrentIndex(index);
-        emit c->activated(index);
+    for (const auto& [c, stored] : selections) {
+        const int item = mainset::itemFor(stored, c->count());
+        c->setCurrentIndex(item);
+        if (item >= 0)
+            emit c->activated(item);
     }
     if (ThreeDayChart == 1)
         Check14->setChecked(true);
@@ -334,8 +338,7 @@ bool MainSet::queryUnload() {
     MinNoHide = Check1->isChecked();
     ShowDayChange = Check9->isChecked();
     AlertMute = Check17->isChecked();
-    if (Combo1->currentIndex() >= 0)
-        ColorTheme = static_cast<int16_t>(Combo1->currentIndex());
+    ColorTheme = mainset::keptValue(Combo1->currentIndex(), ColorTheme);
     mainset::writeCloseKeys();
     return true;
 }

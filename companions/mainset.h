@@ -55,6 +55,14 @@ struct PricesShown {
 [[nodiscard]] PricesShown afterBuyBox(bool ticked, PricesShown now);
 [[nodiscard]] PricesShown afterSellBox(bool ticked, PricesShown now);
 
+// The list item a stored value selects when the dialog opens: the value's own item, or none (-1)
+// when the list has no item for it (a theme only set.ini reaches, a transparency level past the
+// list), so that the dialog shows no choice rather than one that is not in force.
+[[nodiscard]] int itemFor(int stored, int itemCount);
+// The value a list leaves when the dialog closes: the item chosen, or the stored value while none
+// is chosen, which is kept rather than overwritten.
+[[nodiscard]] int16_t keptValue(int listIndex, int16_t stored);
+
 // Writes the six keys the dialog keeps itself and registers or releases the boss key and the
 // autostart entry, from the flags as they stand. A refused autostart entry is stored as off; once
 // the main window has stopped the boss key is not registered again.

@@ -101,10 +101,7 @@ void restoreMainWindow() {
     // A main window that a log-out has hidden is on its way out: it never comes back.
     if (main == nullptr || LogoutUnderWay)
         return;
-    main->setWindowState(main->property("Tag").toString() == u"2" ? Qt::WindowMaximized : Qt::WindowNoState);
-    main->show();
-    main->raise();
-    main->activateWindow();
+    platform::bringBack(main, main->property("Tag").toString() == u"2" ? Qt::WindowMaximized : Qt::WindowNoState);
 }
 
 void MenuForm::trayMouse(int message) {

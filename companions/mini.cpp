@@ -129,12 +129,9 @@ void MiniForm::TosMain() {
     // A main window that a log-out has hidden is on its way out: it never comes back.
     if (main == nullptr || LogoutUnderWay)
         return;
-    main->setWindowState(main->property("Tag").toString() == u"2" ? Qt::WindowMaximized : Qt::WindowNoState);
     // Shown as a form is shown on the platform the design was made for: in front, with the focus
     // (the double click gave it to this window).
-    main->show();
-    main->raise();
-    main->activateWindow();
+    platform::bringBack(main, main->property("Tag").toString() == u"2" ? Qt::WindowMaximized : Qt::WindowNoState);
 }
 
 void MiniForm::LoadImg(const QString& Limg) {
@@ -219,6 +216,7 @@ void MiniForm::LoadMiniExt() {
         return;
     }
     setSizeTwips(m_width, mini::windowHeight(MiniHeight, ExtCount, kRowHeight));
+    keepOnScreen();
 }
 
 void MiniForm::layoutPanel() { update(); }
@@ -228,14 +226,16 @@ int MiniForm::screenWidthTwips() const {
     return s == nullptr ? 1024 * 15 : s->geometry().width() * 15;
 }
 
-// A longer caption widens the window to the right; its change value stays on the screen.
+// A longer caption widens the window to the right, more rows of the list make it taller: its
+// change value stays on the screen and its last row above the taskbar.
 void MiniForm::keepOnScreen() {
     const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
     if (s == nullptr) return;
     const QRect area = s->availableGeometry();
     const int left =
         mini::leftWithin(dock(), area.left() * 15, (area.right() + 1) * 15, screenWidthTwips());
-    if (left != x() * 15) move(left / 15, y());
+    const int top = mini::topWithin(dock(), area.top() * 15, (area.bottom() + 1) * 15);
+    if (left != x() * 15 || top != y() * 15) move(left / 15, top / 15);
 }
 
 mini::Dock MiniForm::dock() const {
@@ -323,14 +323,21 @@ void MiniForm::showEvent(QShowEvent* event) {
     platform::Form::showEvent(event);
     // No taskbar entry: the window manager is asked again each time the window maps.
     platform::skipTaskbar(this);
-    // A window manager keeps a window it maps on the screen; a docked one goes back to its dock.
-    if (Ishide)
-        m_redockAt = pos();
+    // A window manager places a window it maps as it sees fit (on the screen, or at its top-left
+    // corner when part of it lies above the top edge): the window goes back where it was, a
+    // docked one to its dock.
+    m_redockAt = pos();
 }
 
 void MiniForm::moveEvent(QMoveEvent* event) {
     platform::Form::moveEvent(event);
-    if (m_redockAt && isVisible() && pos() != *m_redockAt)
+    if (!m_redockAt)
+        return;
+    // The program's own move (a drag, a slide out of the dock) puts the window where it is meant
+    // to be; a move from outside is the window manager's placement.
+    if (!event->spontaneous())
+        m_redockAt.reset();
+    else if (isVisible() && pos() != *m_redockAt)
         move(*std::exchange(m_redockAt, std::nullopt));
 }
 

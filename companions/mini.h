@@ -94,7 +94,7 @@ private:
     QStringList m_rows;
     int m_rowCount = 1; // row 0 exists from the start
     QTimer m_timer;
-    // Where a docked window goes back to once the window manager has mapped it.
+    // Where the window goes back to once the window manager has mapped it.
     std::optional<QPoint> m_redockAt;
     // A drag in progress: the press point relative to the window, and whether a drop docks.
     bool m_dragging = false;

@@ -109,6 +109,12 @@ int leftWithin(const Dock& d, int areaLeft, int areaRight, int screenWidth) {
     return std::max(std::min(d.left, areaRight - d.width), areaLeft);
 }
 
+int topWithin(const Dock& d, int areaTop, int areaBottom) {
+    if (d.Ishide || d.top + d.height <= areaBottom)
+        return d.top;
+    return std::max(areaBottom - d.height, std::min(d.top, areaTop));
+}
+
 void HideMe(Dock& d, int screenWidth, bool noEdgeHide) {
     if (noEdgeHide)
         return;

@@ -87,6 +87,11 @@ struct Dock {
 // window pushing past the right edge moves left; one docked behind the right edge stays docked.
 [[nodiscard]] int leftWithin(const Dock& d, int areaLeft, int areaRight, int screenWidth);
 
+// Top edge that keeps a window grown to d.height within the work area [areaTop, areaBottom] in
+// height: a window whose bottom passes the work area's (over the taskbar) moves up, no higher than
+// the work area's top unless it stood higher already; one docked at the top stays docked.
+[[nodiscard]] int topWithin(const Dock& d, int areaTop, int areaBottom);
+
 // Docks at the right edge (preferred) or the top when the window touches it within 90 twips.
 void HideMe(Dock& d, int screenWidth, bool noEdgeHide);
 // Brings a docked window back flush with the edge it went behind; starts watching again.

@@ -182,7 +182,7 @@ MainForm::MainForm() {
     SetFormIcon(this, ownIcon, 0);
     setFont(songFont(12));
     // Un-maximised by the window manager, it comes back from the tray or the boss key as it was.
-    platform::heedDesktopUnmaximise(this);
+    platform::keepDesktopState(this);
     // The design's minimum of 9600 x 7200 twips, as a window minimum.
     setMinimumSize(static_cast<int>(MainDesign::kMinWidth) / TwipsX,
                    static_cast<int>(MainDesign::kMinHeight) / TwipsY);
@@ -624,17 +624,6 @@ void MainForm::trayAdd() {
     addProgramTrayIcon(this);
 }
 
-void MainForm::showFromTray() {
-    setWindowState(property("Tag").toString() == u"2" ? Qt::WindowMaximized : Qt::WindowNoState);
-    show();
-    raise();
-    activateWindow();
-    if (platform::isLoaded<MiniForm>()) {
-        int alpha = AlphaValue;
-        SetWindowAlpha(&Mini(), alpha, Mini().keptOnTop());
-    }
-}
-
 std::vector<QWidget*> MainForm::CListBackControls() const {
     std::vector<QWidget*> controls{MainView};
     for (const BoardRow& row : boardRows)
@@ -840,12 +829,7 @@ void MainForm::Form_LinkExecute(const QString&) {
     // included, so the window never stands without the tray it minimises into.
     if (bossKeyHasHidden())
         ShowHideMain();
-    if (isMinimized())
-        showMaximized();
-    else
-        show();
-    raise();
-    activateWindow();
+    platform::bringBack(this, isMinimized() ? Qt::WindowMaximized : windowState());
 }
 
 void MainForm::Maintab_TabSelected(cTab theTab) {

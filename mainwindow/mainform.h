@@ -116,9 +116,6 @@ public:
 
     // The controls CListBack paints, in its order, as far as they exist.
     [[nodiscard]] std::vector<QWidget*> CListBackControls() const;
-    // The tray icon's left press: the window comes back in the state it had before it was
-    // minimised (the form's Tag: "2" maximised, else normal).
-    void showFromTray();
     // Where the board's columns stand, relative to the rows' left edge.
     [[nodiscard]] const BoardColumns& boardColumnPlaces() const { return m_columns; }
     // The settings dialog, from the toolbar and the menu.

@@ -570,6 +570,12 @@ void QuoteRun::LoadAllData(int16_t LaDefault) {
         if (platform::messageBox(question, QString(), platform::BoxButtons::YesNo, platform::BoxIcon::Question) ==
             platform::BoxAnswer::Yes)
             continue;
+        // Taken away unanswered with the main window (the program ending, a log-out): the load
+        // ends here, and no web page opens.
+        if (platform::programEnding() || LogoutUnderWay) {
+            LoadAllBusy = false;
+            return;
+        }
         sign.ended(QStringLiteral("加载数据失败."));
         WriteLog(QStringLiteral("加载数据失败，进入网页模式。"));
         (void)OpenUrl(BackupWebUrl);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -57,21 +58,32 @@ void forget(Form* form) {
     }
 }
 
-// Ends a modal show once its form is hidden. A minimised window gets a hide event too, but is
-// not hidden.
+// A modal window of the platform's own (a question box) that went with its owner, and that
+// the owner's return brings back modal.
+constexpr char kAwayWithOwner[] = "brelto_awayWithOwner";
+constexpr char kOwnedModal[] = "brelto_ownedModal";
+
+bool awayWithOwner(const QWidget* window) {
+    if (const auto* form = qobject_cast<const Form*>(window))
+        return form->isAwayWithOwner();
+    return window->property(kAwayWithOwner).toBool();
+}
+
+// Ends a modal show once its window is hidden, unless it went with its owner, to come back with
+// it. A minimised window gets a hide event too, but is not hidden.
 class HiddenWatcher : public QObject {
 public:
-    HiddenWatcher(QWidget* form, QEventLoop& loop) : m_form(form), m_loop(loop) {}
+    HiddenWatcher(QWidget* window, QEventLoop& loop) : m_window(window), m_loop(loop) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_form && event->type() == QEvent::Hide && m_form->isHidden())
+        if (watched == m_window && event->type() == QEvent::Hide && m_window->isHidden() && !awayWithOwner(m_window))
             m_loop.quit();
         return false;
     }
 
 private:
-    QWidget* m_form;
+    QWidget* m_window;
     QEventLoop& m_loop;
 };
 
@@ -81,6 +93,7 @@ Form::Form(Qt::WindowFlags flags) : QWidget(nullptr, flags | Qt::Window), m_free
     QGuiApplication::setQuitOnLastWindowClosed(false);
     runtime().loaded.append(this);
     followOwner(this);
+    announceTitle(this);
 }
 
 // A form deleted without an unload (by its owner's deletion, say) still leaves the lists.
@@ -175,6 +188,7 @@ void Form::showForm(QWidget* owner, bool modal) {
     // Modality takes effect when a window is shown.
     if (isVisible())
         hide();
+    m_modal = true;
     setWindowModality(Qt::ApplicationModal);
     const WaitScope scope;
     QEventLoop loop;
@@ -191,6 +205,7 @@ void Form::showForm(QWidget* owner, bool modal) {
     // The form may be gone by now: an unload inside the loop deletes it there.
     if (self) {
         removeEventFilter(&watcher);
+        m_modal = false;
         setWindowModality(Qt::NonModal);
     }
 }
@@ -209,6 +224,9 @@ bool Form::event(QEvent* event) {
         scheduleFollowOwnerState();
         break;
     case QEvent::Show:
+        m_shownOnce = true;
+        scheduleFollowOwnerState();
+        break;
     case QEvent::WindowStateChange:
         scheduleFollowOwnerState();
         break;
@@ -257,51 +275,74 @@ void Form::followOwnerState() {
             owned.append(f);
     std::stable_partition(owned.begin(), owned.end(), [](const Form* f) { return !isBox(f->m_kind); });
     bool broughtBack = false;
-    for (Form* f : owned) {
-        const bool away = f->m_awayWithOwner;
-        f->follow(state);
-        broughtBack = broughtBack || (away && !f->m_awayWithOwner);
-    }
-    // The platform's own question boxes wait for their answer: iconic while the owner is away.
+    for (Form* f : owned)
+        broughtBack = f->follow(state) || broughtBack;
+    // The platform's own question boxes wait for their answer: out of sight while the owner is
+    // away, the ways back to it working meanwhile; back with it, modal again, after the others.
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<Form*>(w) != nullptr || w->windowType() != Qt::Dialog || !w->isVisible() ||
-            w->parentWidget() == nullptr || w->parentWidget()->window() != this)
+        if (qobject_cast<Form*>(w) != nullptr || !w->property(kOwnedModal).toBool() || w->parentWidget() == nullptr ||
+            w->parentWidget()->window() != this)
             continue;
-        if (onScreen(state) && w->isMinimized()) {
-            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        const bool away = w->property(kAwayWithOwner).toBool();
+        if (onScreen(state) && away) {
+            w->setProperty(kAwayWithOwner, false);
+            w->setWindowModality(Qt::ApplicationModal);
+            w->show();
             w->raise();
             w->activateWindow();
-        } else if (!onScreen(state) && !w->isMinimized()) {
-            w->setWindowState(w->windowState() | Qt::WindowMinimized);
+        } else if (!onScreen(state) && !away && w->isVisible()) {
+            w->setProperty(kAwayWithOwner, true);
+            w->hide();
+            w->setWindowModality(Qt::NonModal);
         }
     }
     if (broughtBack)
         focusNewestBox();
 }
 
-void Form::follow(OwnerState state) {
+bool Form::follow(OwnerState state) {
     if (!m_wanted)
-        return;
-    const bool modal = windowModality() != Qt::NonModal;
-    const bool entered = std::exchange(m_ownerStateSeen, state) != state;
+        return false;
+    const OwnerState before = std::exchange(m_ownerStateSeen, state);
+    const bool entered = before != state;
     const bool inSight = onScreen(state) || (!m_awayWithOwner && ownedWindowRule(m_kind, state).staysInSight);
     if (inSight && m_awayWithOwner) {
-        m_awayWithOwner = false;
         if (std::exchange(m_centreWhenShown, false))
             centreOnOwner(this);
         // Iconic with its owner (the window manager takes transient windows along): back with it.
         if (isMinimized())
             setWindowState(windowState() & ~Qt::WindowMinimized);
+        if (m_modal)
+            setWindowModality(Qt::ApplicationModal);
+        m_awayWithOwner = false;
         show();
         raise();
         m_focusWhenOwnerActive = isBox(m_kind);
-    } else if (!inSight && entered && !m_awayWithOwner && isVisible()) {
-        m_awayWithOwner = true;
-        if (modal)
-            setWindowState(windowState() | Qt::WindowMinimized);
-        else
-            hide();
+        return true;
     }
+    if (!inSight && entered && !m_awayWithOwner && isVisible()) {
+        // A modal window goes too, its wait for the answer going on: the ways back to the owner
+        // (the tray icon, the mini window) work while it is away.
+        m_awayWithOwner = true;
+        hide();
+        if (m_modal)
+            setWindowModality(Qt::NonModal);
+        return false;
+    }
+    if (entered && onScreen(state) && !onScreen(before) && isVisible() && m_kind != OwnedKind::Alert) {
+        // It stood on the desktop while its owner was away (opened there: the settings or a copy's
+        // box from the tray menu), where the window manager could not take it for the owner's,
+        // and the windows that came back with the owner would stand over it. Mapped again after
+        // them, it is the owner's again, in front.
+        m_awayWithOwner = true;
+        hide();
+        m_awayWithOwner = false;
+        show();
+        raise();
+        m_focusWhenOwnerActive = isBox(m_kind);
+        return true;
+    }
+    return false;
 }
 
 void Form::focusNewestBox() {
@@ -490,6 +531,45 @@ QPoint centredOn(const QRect& frame, const QRect& owner, const QRect& available)
         placed.moveTop(std::max(placed.top(), available.top()));
     }
     return placed.topLeft();
+}
+
+QWidget* boxOwner(QWidget* owner) {
+    if (owner != nullptr)
+        return owner;
+    Form* main = mainForm();
+    return main != nullptr && main->hasBeenShown() && !main->isClosing() ? main : nullptr;
+}
+
+void execOwned(QDialog& dialog) {
+    const WaitScope scope;
+    QEventLoop loop;
+    HiddenWatcher watcher(&dialog, loop);
+    dialog.installEventFilter(&watcher);
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    const QPointer<QDialog> guard(&dialog);
+    dialog.setProperty(kOwnedModal, true);
+    dialog.setProperty(kAwayWithOwner, false);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    if (!dialog.isHidden())
+        loop.exec(QEventLoop::DialogExec);
+    if (guard) {
+        dialog.removeEventFilter(&watcher);
+        dialog.setProperty(kOwnedModal, false);
+    }
+}
+
+void bringBack(QWidget* window, Qt::WindowStates state) {
+    if (window == nullptr || !window->isWindow())
+        return;
+    mapAtRestoreGeometry(window);
+    window->setWindowState(state);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void centreOnOwner(QWidget* window) {

@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 class QCloseEvent;
+class QDialog;
 
 namespace platform {
 
@@ -87,6 +88,11 @@ public:
     void setOwnedKind(OwnedKind kind) { m_kind = kind; }
     [[nodiscard]] OwnedKind ownedKind() const { return m_kind; }
 
+    // Gone out of sight with its owner, to come back with it.
+    [[nodiscard]] bool isAwayWithOwner() const { return m_awayWithOwner; }
+    // Has been on screen (its first show is behind it).
+    [[nodiscard]] bool hasBeenShown() const { return m_shownOnce; }
+
     // The owner is on its way out (a log-out): hidden now, and its owned windows go with it.
     void hideClosing();
     [[nodiscard]] bool isClosing() const { return m_closing; }
@@ -121,8 +127,9 @@ private:
     // Applies the owned windows' rule to every window this form owns, for its state now.
     void followOwnerState();
     void scheduleFollowOwnerState();
-    // Puts this owned form where its rule says, for its owner's state `state`.
-    void follow(OwnerState state);
+    // Puts this owned form where its rule says, for its owner's state `state`; true when it came
+    // back into sight with its owner.
+    bool follow(OwnerState state);
     // The newest shown box of this form that waits for an answer takes the focus.
     void focusNewestBox();
 
@@ -140,6 +147,8 @@ private:
     // form opened) leaves what opened in that state, such as the settings the tray menu asked for.
     OwnerState m_ownerStateSeen = OwnerState::Hidden;
     bool m_closing = false;
+    bool m_modal = false;   // shown modal, waiting for its answer
+    bool m_shownOnce = false;
 
     bool m_unloading = false;
     // The window type the form was made with, which it takes back when shown without owner.
@@ -208,6 +217,22 @@ void sendKeyToMain(int keyCode, int shift);
 // Where a window whose frame is `frame` stands centred on `owner`'s frame, kept inside
 // `available` (the screen's work area) as far as it fits: its new top-left corner.
 [[nodiscard]] QPoint centredOn(const QRect& frame, const QRect& owner, const QRect& available);
+
+// The owner a box without one belongs to: the main window once it has been on screen (and is not
+// going), so that a box the program opens from anywhere follows it like the boxes it owns; none
+// before then (the log-in, the main window's own start-up), when it stands alone.
+[[nodiscard]] QWidget* boxOwner(QWidget* owner);
+
+// Shows a dialog of the platform's own (a question box) modal and returns once it is finished,
+// closed or hidden, or destroyed. Owned, it follows its owner as the boxes do: out of sight while
+// the owner is away, without blocking the ways back to it, and back with it, modal again.
+void execOwned(QDialog& dialog);
+
+// Brings a top-level window back on screen in `state` (out of the minimised state), in front and
+// with the focus, as a window restored by the user is: every road back of the main window (tray
+// icon and menu, mini window, boss key, a second start) comes this way. A window that was
+// withdrawn (hidden) maps at its restore size (mapAtRestoreGeometry), so a maximised one keeps it.
+void bringBack(QWidget* window, Qt::WindowStates state);
 
 // Moves a window that has an owner to the middle of it (see centredOn).
 void centreOnOwner(QWidget* window);

@@ -51,29 +51,35 @@ BoxAnswer messageBox(const QString& text, const QString& title, BoxButtons butto
     if (handler())
         return handler()(text, boxCaption(title), buttons, icon);
     // Asked while its owner is away, the question waits for it, out of sight; an owner gone for
-    // good takes the question with it.
-    const QPointer<QWidget> ownerAtAsking = owner;
-    if (owner != nullptr && !waitForOwner(owner, OwnedKind::AnswerBox))
+    // good takes the question with it. Asked without owner while the main window runs, it is the
+    // main window's.
+    owner = boxOwner(owner);
+    const QPointer<QWidget> ownerGuard = owner;
+    if (owner != nullptr && (!waitForOwner(owner, OwnedKind::AnswerBox) || ownerGuard == nullptr))
         return closedAnswer(buttons);
-    if (ownerAtAsking == nullptr && owner != nullptr)
-        return closedAnswer(buttons);
-    const WaitScope scope;
-    QMessageBox box(owner);
-    followOwner(&box);
-    box.setWindowTitle(boxCaption(title));
+    // Made on the heap: an owner that goes while the question is open takes the box along.
+    const QPointer<QMessageBox> box = new QMessageBox(owner);
+    followOwner(box);
+    box->setWindowTitle(boxCaption(title));
     // Texts from the service are shown as written, never as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    box.setIcon(boxIcon(icon));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setIcon(boxIcon(icon));
+    QAbstractButton* yes = nullptr;
     if (buttons == BoxButtons::YesNo) {
-        QAbstractButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
-        QAbstractButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
-        box.setEscapeButton(no);
-        box.exec();
-        return box.clickedButton() == yes ? BoxAnswer::Yes : BoxAnswer::No;
+        yes = box->addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+        QAbstractButton* no = box->addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+        box->setEscapeButton(no);
+    } else {
+        box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     }
-    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    box.exec();
+    execOwned(*box);
+    if (box == nullptr)
+        return closedAnswer(buttons);
+    const bool answeredYes = yes != nullptr && box->clickedButton() == yes;
+    delete box.data();
+    if (buttons == BoxButtons::YesNo)
+        return answeredYes ? BoxAnswer::Yes : BoxAnswer::No;
     return BoxAnswer::Ok;
 }
 

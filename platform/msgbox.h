@@ -14,8 +14,10 @@ enum class BoxButtons { Ok, YesNo };
 enum class BoxAnswer { Ok, Yes, No };
 
 // Shows a box and waits for it. A question is answered Yes only by its Yes button: closing the
-// box any other way (Escape, the window's close button, the program ending) answers No. Once the
-// program is ending no box is shown and the answer is what closing it gives.
+// box any other way (Escape, the window's close button, the program ending, its owner going for
+// good) answers No. Once the program is ending no box is shown and the answer is what closing it
+// gives. Without owner, the main window owns it once it has been on screen (boxOwner); owned, it
+// follows its owner (execOwned): asked or open while the owner is away, it waits out of sight.
 BoxAnswer messageBox(const QString& text, const QString& title, BoxButtons buttons, BoxIcon icon,
                      QWidget* owner = nullptr);
 

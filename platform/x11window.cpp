@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -175,6 +176,87 @@ void setStaysOnTop(QWidget* window, bool onTop) {
     native->setFlags(flags);
 }
 
+#ifdef BRELTO_HAVE_XCB
+namespace {
+
+// Whether the window manager has taken the window on: it gives a window WM_STATE as it does.
+bool takenOnByWindowManager(xcb_connection_t* c, xcb_window_t id) {
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, id, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+    const bool taken = reply != nullptr && reply->type != XCB_ATOM_NONE;
+    free(reply);
+    return taken;
+}
+
+// Writes a property again as it stands: the window manager hears a change of it.
+void rewriteProperty(xcb_connection_t* c, xcb_window_t id, xcb_atom_t property) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, id, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    if (reply != nullptr && reply->type != XCB_ATOM_NONE) {
+        const int units = xcb_get_property_value_length(reply) / std::max(1, reply->format / 8);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, property, reply->type, reply->format,
+                            static_cast<uint32_t>(units), xcb_get_property_value(reply));
+    }
+    free(reply);
+}
+
+class TitleAnnouncer : public QAbstractNativeEventFilter, public QObject {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (m_pending.isEmpty() || type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+        if (property->state != XCB_PROPERTY_NEW_VALUE || !m_pending.contains(property->window))
+            return false;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+        if (c == nullptr || property->atom != atom(c, "WM_STATE"))
+            return false;
+        m_pending.remove(property->window);
+        rewriteProperty(c, property->window, atom(c, "_NET_WM_NAME"));
+        rewriteProperty(c, property->window, XCB_ATOM_WM_NAME);
+        xcb_flush(c);
+        return false;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::WindowTitleChange || !watched->isWidgetType())
+            return false;
+        const auto* window = static_cast<const QWidget*>(watched);
+        // Not shown yet: the title is in place when the window manager takes the window on.
+        if (!window->isVisible())
+            return false;
+        if (const std::optional<NativeWindow> native = nativeWindow(window);
+            native && !takenOnByWindowManager(native->c, native->id))
+            m_pending.insert(native->id);
+        return false;
+    }
+
+    QSet<xcb_window_t> m_pending;
+};
+
+} // namespace
+#endif
+
+void announceTitle(QWidget* window) {
+#ifdef BRELTO_HAVE_XCB
+    if (window == nullptr || QCoreApplication::instance() == nullptr)
+        return;
+    static TitleAnnouncer* announcer = [] {
+        auto* a = new TitleAnnouncer;
+        QCoreApplication::instance()->installNativeEventFilter(a);
+        return a;
+    }();
+    window->installEventFilter(announcer);
+#else
+    (void)window;
+#endif
+}
+
 std::optional<bool> iconicOnDesktop(const QWidget* window) {
 #ifdef BRELTO_HAVE_XCB
     const std::optional<NativeWindow> native = nativeWindow(window);
@@ -237,19 +319,31 @@ bool fillsWorkArea(const QWidget* window) {
     return std::abs(frame.width() - area.width()) <= kSlack && std::abs(frame.height() - area.height()) <= kSlack;
 }
 
-// Takes a watched window's un-maximise from the desktop once things have settled: a window withdrawn
-// into the tray loses its state property too, and a window manager may rewrite it as it maps the
-// window again, so the property is read again later, and a window that still covers the work
-// area is left alone.
-void takeUnmaximiseLater(const QPointer<QWidget>& watched) {
-    constexpr int kSettleMs = 300;
-    QTimer::singleShot(kSettleMs, watched, [watched] { takeDesktopUnmaximise(watched); });
+// Tells Qt the desktop's maximised state of a shown window where the two differ: the window
+// manager has it so already, and Qt's request changes nothing on the desktop. A window that still
+// covers the work area is left maximised, whatever the property says for a moment (a window
+// manager rewriting it as it maps the window).
+void syncMaximised(QWidget* window) {
+    if (window == nullptr || !window->isVisible() || window->isMinimized())
+        return;
+    const std::optional<bool> maximised = maximisedOnDesktop(window);
+    if (!maximised || *maximised == window->isMaximized())
+        return;
+    if (*maximised)
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    else if (!fillsWorkArea(window))
+        window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
 }
 
-// Hears the window manager delete a watched window's _NET_WM_STATE, which Qt does not, and a
-// watched window Qt calls maximised being sized (an un-maximise to a size that fills the screen,
-// then sized down by the user).
-class StateDeletionFilter : public QAbstractNativeEventFilter, public QObject {
+// The desktop's maximised state and a window's restore geometry, kept for the watched windows.
+// Qt does not hear a window manager that deletes _NET_WM_STATE (an un-maximise, on some); told of
+// that un-maximise, it then misses the window manager's next maximise, as it only passes on a
+// state that differs from the last one it heard. And a window withdrawn (into the tray, by the
+// boss key) is a new window to the window manager when it maps again: maximised at once, it would
+// have its maximised size for its restore size. So the state is read from the desktop once each
+// change has settled, the size the window has while the desktop holds it un-maximised is kept,
+// and a withdrawn window is given that size again before it maps.
+class DesktopStateWatcher : public QAbstractNativeEventFilter, public QObject {
 public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t")
@@ -258,55 +352,174 @@ public:
         if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
-        if (property->state != XCB_PROPERTY_DELETE)
-            return false;
-        for (const QPointer<QWidget>& watched : std::as_const(m_windows)) {
-            const std::optional<NativeWindow> native = nativeWindow(watched);
+        for (Watched& w : m_windows) {
+            const std::optional<NativeWindow> native = nativeWindow(w.window);
             if (native && native->id == property->window && property->atom == atom(native->c, "_NET_WM_STATE"))
-                takeUnmaximiseLater(watched);
+                settleLater(w);
         }
         return false;
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->isMaximized())
-            takeUnmaximiseLater(static_cast<QWidget*>(watched));
+    bool eventFilter(QObject* object, QEvent* event) override {
+        Watched* w = find(object);
+        if (w == nullptr)
+            return false;
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::WindowStateChange:
+            settleLater(*w);
+            break;
+        case QEvent::Show:
+            if (!event->spontaneous())
+                beforeMap(*w);
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
-    QList<QPointer<QWidget>> m_windows;
+    void watch(QWidget* window) {
+        m_windows.removeIf([](const Watched& w) { return w.window == nullptr; });
+        if (find(window) != nullptr)
+            return;
+        Watched w;
+        w.window = window;
+        w.settle = new QTimer(window);
+        w.settle->setSingleShot(true);
+        constexpr int kSettleMs = 300;
+        w.settle->setInterval(kSettleMs);
+        const QPointer<QWidget> guarded(window);
+        QObject::connect(w.settle, &QTimer::timeout, window, [this, guarded] {
+            if (Watched* found = find(guarded))
+                settle(*found);
+        });
+        m_windows.append(w);
+        window->installEventFilter(this);
+    }
+
+    // Settles a watched window now (the state and size it is to come back in); false when it is
+    // not watched.
+    bool settleNow(QWidget* window) {
+        Watched* w = find(window);
+        if (w == nullptr)
+            return false;
+        if (w->settle != nullptr)
+            w->settle->stop();
+        settle(*w);
+        return true;
+    }
+
+    [[nodiscard]] QRect restoreGeometry(const QWidget* window) {
+        const Watched* w = find(window);
+        return w != nullptr ? w->restore : QRect();
+    }
+
+private:
+    struct Watched {
+        QPointer<QWidget> window;
+        QTimer* settle = nullptr;
+        QRect restore; // client geometry, the last the desktop held un-maximised
+    };
+
+    Watched* find(const QObject* window) {
+        for (Watched& w : m_windows)
+            if (w.window != nullptr && w.window == window)
+                return &w;
+        return nullptr;
+    }
+
+    static void settleLater(Watched& w) {
+        if (w.settle != nullptr)
+            w.settle->start();
+    }
+
+    static void settle(Watched& w) {
+        QWidget* window = w.window;
+        syncMaximised(window);
+        if (window == nullptr || !window->isVisible() || window->isMinimized() || window->isMaximized() ||
+            maximisedOnDesktop(window).value_or(true) || iconicOnDesktop(window).value_or(true))
+            return;
+        w.restore = window->geometry();
+    }
+
+    static void beforeMap(Watched& w) {
+        // Shown the first time: the size it maps at is its restore size until the user gives it
+        // another.
+        if (!w.restore.isValid() && w.window != nullptr && w.window->windowHandle() != nullptr)
+            w.restore = w.window->windowHandle()->geometry();
+    }
+
+    QList<Watched> m_windows;
 };
+
+DesktopStateWatcher* desktopStateWatcher() {
+    if (QCoreApplication::instance() == nullptr)
+        return nullptr;
+    static DesktopStateWatcher* watcher = [] {
+        auto* w = new DesktopStateWatcher;
+        QCoreApplication::instance()->installNativeEventFilter(w);
+        return w;
+    }();
+    return watcher;
+}
 
 } // namespace
 #endif
 
-void takeDesktopUnmaximise(QWidget* window) {
+void takeDesktopState(QWidget* window) {
 #ifdef BRELTO_HAVE_XCB
-    if (window == nullptr || !window->isVisible() || window->isMinimized() || !window->isMaximized() ||
-        maximisedOnDesktop(window).value_or(true) || fillsWorkArea(window))
-        return;
-    // The window manager has it so already: Qt's request changes nothing on the desktop.
-    window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
+    DesktopStateWatcher* watcher = desktopStateWatcher();
+    if (watcher == nullptr || !watcher->settleNow(window))
+        syncMaximised(window);
 #else
     (void)window;
 #endif
 }
 
-void heedDesktopUnmaximise(QWidget* window) {
+void keepDesktopState(QWidget* window) {
 #ifdef BRELTO_HAVE_XCB
-    if (window == nullptr || QCoreApplication::instance() == nullptr)
+    if (window != nullptr)
+        if (DesktopStateWatcher* watcher = desktopStateWatcher())
+            watcher->watch(window);
+#else
+    (void)window;
+#endif
+}
+
+QRect restoreGeometry(const QWidget* window) {
+#ifdef BRELTO_HAVE_XCB
+    if (DesktopStateWatcher* watcher = desktopStateWatcher())
+        return watcher->restoreGeometry(window);
+#else
+    (void)window;
+#endif
+    return {};
+}
+
+void mapAtRestoreGeometry(QWidget* window) {
+#ifdef BRELTO_HAVE_XCB
+    const QRect restore = restoreGeometry(window);
+    const std::optional<NativeWindow> native = nativeWindow(window);
+    if (!restore.isValid() || !native)
         return;
-    static StateDeletionFilter* filter = [] {
-        auto* f = new StateDeletionFilter;
-        QCoreApplication::instance()->installNativeEventFilter(f);
-        return f;
-    }();
-    filter->m_windows.removeAll(nullptr);
-    if (!filter->m_windows.contains(window)) {
-        filter->m_windows.append(window);
-        window->installEventFilter(filter);
-    }
+    xcb_get_window_attributes_reply_t* map =
+        xcb_get_window_attributes_reply(native->c, xcb_get_window_attributes(native->c, native->id), nullptr);
+    const bool mapped = map == nullptr || map->map_state != XCB_MAP_STATE_UNMAPPED;
+    free(map);
+    // An iconic window the window manager still holds keeps its restore size there; only one it
+    // withdrew (hidden) is new to it.
+    if (mapped || window->isVisible())
+        return;
+    // The native window alone, before Qt asks for the map: the widget's state stays as it is,
+    // maximised or not, and Qt hears of the size from the server.
+    const uint32_t values[] = {static_cast<uint32_t>(restore.x()), static_cast<uint32_t>(restore.y()),
+                               static_cast<uint32_t>(restore.width()), static_cast<uint32_t>(restore.height())};
+    xcb_configure_window(native->c, native->id,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(native->c);
 #else
     (void)window;
 #endif

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QRect>
+
 class QWidget;
 
 namespace platform {
@@ -24,6 +26,12 @@ void followOwner(QWidget* window);
 // show, whose show event gives the hints again (skipTaskbar, followOwner).
 void setStaysOnTop(QWidget* window, bool onTop);
 
+// Keeps the window manager hearing a top-level window's title: a title changed as the window
+// first appears, after it was asked to map but before the window manager has taken it on, is
+// missed by some window managers (they read the title, then start listening); it is announced
+// again once the window manager has taken the window on.
+void announceTitle(QWidget* window);
+
 // Whether the window manager holds the top-level window iconic (its WM_STATE) and out of sight,
 // which is how the desktop minimises a window; empty where the platform is not X11 or the window
 // has no native window. Qt's minimised state can say otherwise for a while: shown again after it
@@ -35,12 +43,23 @@ void setStaysOnTop(QWidget* window, bool onTop);
 // where the platform is not X11 or the window has no native window.
 [[nodiscard]] std::optional<bool> maximisedOnDesktop(const QWidget* window);
 
-// Keeps a top-level window's maximised state the desktop's: a window manager that takes the last
-// state away by deleting _NET_WM_STATE (an un-maximise, on some) goes unheard by Qt, which would
-// go on calling the window maximised and show it so again after a hide.
-void heedDesktopUnmaximise(QWidget* window);
-// The same, now, for a shown window the user is about to take away (the boss key): its state on
-// the desktop has settled, and the window is to come back as it stands.
-void takeDesktopUnmaximise(QWidget* window);
+// Keeps a top-level window's maximised state and restore size the desktop's, through every road
+// out and back: a window manager that takes the maximised state away by deleting _NET_WM_STATE
+// (an un-maximise, on some) goes unheard by Qt, which would go on calling the window maximised
+// and miss the next maximise; and a window shown again after it was withdrawn (hidden) maps at the
+// size it had while the desktop last held it un-maximised, so that the window manager keeps that
+// as its restore size, maximised or not.
+void keepDesktopState(QWidget* window);
+// The same reading, now, for a shown window the user is about to take away (the boss key): its
+// state and size on the desktop have settled, and the window is to come back as it stands.
+void takeDesktopState(QWidget* window);
+// The geometry a watched window has while the desktop holds it un-maximised (its client area);
+// empty before it was first shown or where the platform is not X11.
+[[nodiscard]] QRect restoreGeometry(const QWidget* window);
+// Gives a watched window that is withdrawn (hidden) its restore geometry on the desktop before it
+// maps again, without touching its state: the window manager takes it on as a new window, and
+// keeps the size it maps at as its restore size, maximised or not. Call it before the show or the
+// change of state that maps the window (leaving the minimised state maps a hidden window).
+void mapAtRestoreGeometry(QWidget* window);
 
 } // namespace platform

@@ -154,13 +154,52 @@ TEST_F(SettingsDialog, OpeningTicksTheFlagsAndRunsOnlyTheClickActions) {
     EXPECT_EQ(f.CommandButton1->caption(), QStringLiteral("关闭"));
 }
 
-TEST_F(SettingsDialog, StoredTransparencyWithoutAnItemIsSkipped) {
+// A stored value the list has no item for selects nothing and is kept; the list's own values select
+// their item and a choice replaces the stored value.
+TEST(SettingsLogic, AStoredValueWithoutAnItemIsKept) {
+    struct Case {
+        int stored;
+        int itemCount;
+        int item;           // selected as the dialog opens
+        int chosen;         // the user's choice, -1 for none
+        int16_t afterClose; // the value the dialog leaves
+    };
+    const Case cases[] = {
+        {0, 6, 0, -1, 0},
+        {5, 6, 5, -1, 5},
+        {2, 6, 2, 4, 4},
+        {6, 6, -1, -1, 6},  // the narrow grey frame, reached only through set.ini
+        {7, 6, -1, -1, 7},
+        {7, 6, -1, 1, 1},   // replaced once the user picks a theme
+        {9, 9, -1, -1, 9},  // a transparency level past the list
+        {-3, 6, -1, -1, -3},
+        {0, 0, -1, -1, 0},  // an empty list
+    };
+    for (const Case& c : cases) {
+        const int item = mainset::itemFor(c.stored, c.itemCount);
+        EXPECT_EQ(item, c.item) << c.stored;
+        const int index = c.chosen >= 0 ? c.chosen : item;
+        EXPECT_EQ(mainset::keptValue(index, static_cast<int16_t>(c.stored)), c.afterClose) << c.stored;
+    }
+}
+
+// The dialog itself: opened on a theme and a transparency it has no item for, it shows neither as
+// another value, applies neither, and closing it stores neither in their place.
+TEST_F(SettingsDialog, StoredThemeAndTransparencyWithoutAnItemAreKept) {
+    ColorTheme = 7;
     TransLevel = 9;
     MainSet& f = mainSet();
-    EXPECT_EQ(TransLevel, 9);
-    EXPECT_EQ(f.Combo2->currentIndex(), 0);
-    // Only the step that always runs applies the opacity.
+    EXPECT_EQ(f.Combo1->currentIndex(), -1);
+    EXPECT_EQ(f.Combo2->currentIndex(), -1);
+    EXPECT_TRUE(f.Combo1->currentText().isEmpty()) << f.Combo1->currentText().toStdString();
+    EXPECT_TRUE(f.Combo2->currentText().isEmpty()) << f.Combo2->currentText().toStdString();
+    // Neither the skin nor the opacity is applied from a list that shows nothing; only the step
+    // that always runs applies the opacity.
+    EXPECT_TRUE(calls.filter(QStringLiteral("Loadskin")).isEmpty()) << calls.join(u' ').toStdString();
     EXPECT_EQ(calls.filter(QStringLiteral("applyMiniAlpha")).size(), 1) << calls.join(u' ').toStdString();
+    ASSERT_TRUE(f.unload());
+    EXPECT_EQ(ColorTheme, 7);
+    EXPECT_EQ(TransLevel, 9);
 }
 
 TEST_F(SettingsDialog, UserTogglesActByMouseAndKeyboard) {

@@ -118,6 +118,29 @@ TEST_F(MiniWindow, ListRowsSetTextsAndHeight) {
     EXPECT_EQ(mini.sizeTwips().height(), 600);
 }
 
+// Rows added to the list while the window sits in the bottom corner: it grows up, not over the
+// taskbar, and a list made shorter again leaves it where it is.
+TEST_F(MiniWindow, MoreRowsKeepTheWindowAboveTheTaskbar) {
+    MiniForm& mini = Mini();
+    ExtCount = 0;
+    mini.Loadskin(0);
+    mini.show();
+    const QRect area = mini.screen()->availableGeometry();
+    mini.move(area.right() + 1 - mini.width() - 20, area.bottom() + 1 - mini.height());
+    for (const int rows : {1, 3}) {
+        ExtShow = {true, true, false, true};
+        ExtCount = static_cast<int16_t>(rows);
+        mini.LoadMiniExt();
+        EXPECT_EQ(mini.height(), (600 + rows * 330) / 15) << rows;
+        EXPECT_LE(mini.y() + mini.height(), area.bottom() + 1) << rows << " rows reach over the taskbar";
+        EXPECT_GE(mini.y(), area.top()) << rows;
+    }
+    const int top = mini.y();
+    ExtCount = 1;
+    mini.LoadMiniExt();
+    EXPECT_EQ(mini.y(), top);
+}
+
 TEST_F(MiniWindow, CaptionStatesAndWidth) {
     MiniForm& mini = Mini();
     mini.Loadskin(0);

@@ -253,6 +253,35 @@ TEST(MiniDockTest, AWiderWindowStaysInTheWorkArea) {
     }
 }
 
+// Rows added to the list make the window taller: it stays inside the work area in height, as it
+// does in width, so the taskbar under it can still be reached.
+TEST(MiniDockTest, AWindowGrownTallerStaysAboveTheTaskbar) {
+    constexpr int kAreaTop = 0;
+    constexpr int kAreaBottom = 11700; // a 780-pixel work area above a taskbar
+    struct Case {
+        const char* name;
+        int top;
+        int height;
+        bool hidden;
+        int newTop;
+    };
+    const Case cases[] = {
+        {"well inside", 3000, 1260, false, 3000},
+        {"bottom exactly on the work area's", 10440, 1260, false, 10440},
+        {"one row past the work area, at the bottom right corner", 10440, 1590, false, 10110},
+        {"far past it", 11000, 2250, false, 9450},
+        {"near the top, grown past the bottom", 500, 11500, false, 200},
+        {"partly above the top edge, still inside", -300, 1260, false, -300},
+        {"taller than the work area", 2000, 13000, false, 0},
+        {"taller than the work area, lying above its top", -200, 13000, false, -200},
+        {"docked at the top", 45 - 1260, 1590, true, 45 - 1260},
+    };
+    for (const Case& c : cases) {
+        const mini::Dock d{9000, c.top, 4000, c.height, c.hidden, !c.hidden};
+        EXPECT_EQ(mini::topWithin(d, kAreaTop, kAreaBottom), c.newTop) << c.name;
+    }
+}
+
 TEST(MiniDockTest, TickDocksOnlyWithTheCursorOutside) {
     const QRect rect(1000, 0, 200, 60); // right 1200, bottom 60 as the window's rectangle
     struct Case {

@@ -507,6 +507,60 @@ TEST_F(WindowsOnTheDesktop, NoticesOfAMinimisedStartComeWithTheMainWindow) {
     }
 }
 
+// The span of the title's text in a window's title bar on the screen: the columns, between the
+// frame's icon and its buttons, where a row of the bar differs from its own background.
+int titleTextWidth(const QImage& shot, const QRect& client) {
+    constexpr int kBar = 16;      // rows of the title bar read, above the client area
+    constexpr int kIcon = 26;     // the frame's icon at the left
+    constexpr int kButtons = 60;  // the frame's buttons at the right
+    int first = -1;
+    int last = -1;
+    for (int y = client.top() - kBar; y < client.top() - 2; ++y) {
+        if (y < 0)
+            continue;
+        const int background = qGray(shot.pixel(client.left() + kIcon, y));
+        for (int x = client.left() + kIcon; x < client.right() - kButtons; ++x) {
+            if (std::abs(qGray(shot.pixel(x, y)) - background) > 40) {
+                first = first < 0 ? x : std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The log-in window's title bar reads its whole caption, "Quillor V3.6.0", though the caption is
+// completed as the window first appears: as wide as the title of a window given that caption
+// before it was shown.
+TEST_F(WindowsOnTheDesktop, TheLoginWindowsTitleBarReadsItsWholeCaption) {
+    ASSERT_TRUE(program.writeSettings({}));
+    process = &program.start(hostsOf(*service));
+    const QString login = desktop::waitForWindow(*process, QStringLiteral("^Quillor V"), {}, kPatienceMs);
+    ASSERT_FALSE(login.isEmpty()) << "no log-in window: " << program.output();
+    const QRect loginClient = desktop::placement(login).client;
+    QWidget reference;
+    reference.setWindowTitle(desktop::windowName(login));
+    reference.setGeometry(QRect(QPoint(40, 60), loginClient.size()));
+    reference.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
+    QRect referenceClient;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const desktop::Placement p = desktop::placement(QString::number(reference.winId()));
+            referenceClient = p.client;
+            return p.viewable && referenceClient.top() > 16;
+        },
+        5000));
+    // The title bars at rest, the reference's not over the log-in window's.
+    ASSERT_FALSE(referenceClient.adjusted(0, -20, 0, 0).intersects(loginClient.adjusted(0, -20, 0, 0)));
+    QTest::qWait(300);
+    const QImage shot = screen();
+    savePicture(shot, QStringLiteral("login_title_bar.png"));
+    const int expected = titleTextWidth(shot, referenceClient);
+    ASSERT_GT(expected, 40) << "no title text found in the reference's title bar";
+    EXPECT_NEAR(titleTextWidth(shot, loginClient), expected, 3) << "the title bar does not read the whole caption";
+}
+
 // Every alert pop-up of a run stays above another program's window, not the first alone: the
 // first rings at the first quote, the second after an alert added in the editor.
 TEST_F(WindowsOnTheDesktop, EveryAlertPopUpStaysAboveOtherPrograms) {
@@ -864,6 +918,7 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
         {kTaskbar, Out::Minimise, Back::TrayIcon, false, ""},
         {kTaskbar, Out::Minimise, Back::TrayMenu, false, ""},
         {kTaskbar, Out::Minimise, Back::MiniWindow, false, ""},
+        {kTaskbar, Out::Minimise, Back::TrayIcon, true, "maximised after an un-maximise"},
         {kTaskbar, Out::Minimise, Back::HandOver, true, ""},
         {kTaskbar, Out::Minimise, Back::BossKey, false, ""},
     };
@@ -877,14 +932,24 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
             run = row.run;
             ASSERT_NO_FATAL_FAILURE(startRun(std::strcmp(run, kTaskbar) == 0, main));
         }
+        // Maximised and un-maximised as a user does it, by the title bar's maximise button (left
+        // of the close button): the window manager then deletes the window's state on an
+        // un-maximise, which Qt does not hear of.
+        const auto maximiseButton = [&] {
+            const QRect client = desktop::placement(main).client;
+            desktop::clickAt(QPoint(client.right() + 1 - 28, client.top() - 11));
+        };
+        if (std::strcmp(row.before, "maximised after an un-maximise") == 0) {
+            for (const bool maximised : {true, false, true}) {
+                if (desktop::isMaximised(main) == maximised)
+                    continue;
+                maximiseButton();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::isMaximised(main) == maximised; }, 5000))
+                    << "the title bar's button did not " << (maximised ? "maximise" : "un-maximise");
+                QTest::qWait(400);
+            }
+        }
         if (std::strcmp(row.before, "900x600") == 0) {
-            // Un-maximised as a user does it, by the title bar's maximise button (left of the
-            // close button): the window manager then deletes the window's state, which Qt does not
-            // hear of.
-            const auto maximiseButton = [&] {
-                const QRect client = desktop::placement(main).client;
-                desktop::clickAt(QPoint(client.right() + 1 - 28, client.top() - 11));
-            };
             if (!desktop::isMaximised(main)) {
                 maximiseButton();
                 ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::isMaximised(main); }, 5000))
@@ -926,13 +991,12 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
             trayMenu(4);
             EXPECT_TRUE(QTest::qWaitFor([&] { return inSight(look(), "^复制信息$"); }, 3000))
                 << "the copy's box did not show while the main window is in the tray";
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !inSight(look(), "^复制信息$"); }, 8000))
-                << "the copy's box did not close itself";
         }
         const QList<Seen> away = look();
         EXPECT_FALSE(inSight(away, "^Quillor V")) << "the main window is in sight";
         EXPECT_EQ(inSight(away, "^Mini$"), row.out != Out::BossKey);
         EXPECT_EQ(trayIcon().isEmpty(), row.out == Out::BossKey);
+        const bool copyAsked = std::strcmp(row.before, "quote copied from the tray menu") == 0;
         for (const Tracked& t : kOwned) {
             const bool settingsAsked = std::strcmp(row.before, "settings from the tray menu") == 0 &&
                                        std::strcmp(t.kind, "settings dialog") == 0;
@@ -981,7 +1045,27 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
             EXPECT_TRUE(minis.first().state.contains(QStringLiteral("_NET_WM_STATE_ABOVE")))
                 << "a docked mini window behind the main window: " << minis.first().state.join(u' ').toStdString();
         }
-        // The newest box has the focus and is in front of the others.
+        // What opened while the main window was away stands in front of it once it is back.
+        if (std::strcmp(row.before, "settings from the tray menu") == 0) {
+            for (const Seen& s : titled(back, "^程序设置"))
+                EXPECT_GT(stacking().indexOf(s.id), stacking().indexOf(main)) << "the settings went behind the main window";
+        }
+        // The newest box has the focus and is in front of the others: the copy's box when it is
+        // still in sight.
+        if (copyAsked) {
+            const QList<Seen> copies = titled(back, "^复制信息$");
+            if (!copies.isEmpty() && copies.first().viewable) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == copies.first().id; }, 3000))
+                    << "the focus is on " << desktop::windowName(activeWindow()).toStdString() << ", not the copy's box";
+                const QStringList order = stacking();
+                for (const Seen& s : back) {
+                    if (s.viewable && s.title != u"提醒" && s.title != u"Mini" && s.client.width() > 32) {
+                        EXPECT_GE(order.indexOf(copies.first().id), order.indexOf(s.id))
+                            << "the copy's box is behind " << s.title.toStdString();
+                    }
+                }
+            }
+        }
         QStringList boxes;
         for (const char* title : {"重要播报", "^复制信息$"})
             for (const Seen& s : titled(back, title))
@@ -996,8 +1080,9 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
         }
         if (row.out == Out::Tray && row.back == Back::TrayIcon)
             savePicture(screen(), QStringLiteral("owned_calculator_back_after_tray.png"));
-        if (std::strcmp(row.before, "quote copied from the tray menu") == 0) {
-            EXPECT_FALSE(inSight(back, "^复制信息$")) << "the copy's box came back after it had closed";
+        if (copyAsked) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !inSight(look(), "^复制信息$"); }, 8000))
+                << "the copy's box did not close itself";
         }
     }
 
@@ -1039,6 +1124,249 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
     const QList<Seen> loggedOut = look();
     for (const Tracked& t : kOwned)
         EXPECT_FALSE(inSight(loggedOut, t.title)) << t.kind << " " << t.title << " outlived the log-out";
+}
+
+// Boxes asked for while the main window is away, of every kind (a question the program asks
+// without owner, a box that closes itself), and the main window's own size (maximised after an
+// un-maximise, or dragged to a size), through the roads out and back. The mini window lies partly
+// above the screen's top edge with docking switched off, and no notice is open: after each road
+// the main window, or the newest box, has the focus, and the mini window is where it was.
+TEST_F(OwnedWindowsThroughEveryRoad, BoxesAndTheMainWindowsSizeThroughEveryRoad) {
+    service->notices().clear();
+    enum class Size { Maximised, Dragged };
+    enum class Box { None, Question, Copy };
+    struct Row {
+        Out out;
+        Back back;
+        Size size;
+        Box box;        // asked for while the main window is away
+        bool maximised; // the main window's state when it is back
+    };
+    const Row rows[] = {
+        {Out::Tray, Back::TrayIcon, Size::Maximised, Box::Question, true},
+        {Out::Tray, Back::TrayMenu, Size::Dragged, Box::Copy, false},
+        {Out::Tray, Back::MiniWindow, Size::Maximised, Box::None, true},
+        {Out::BossKey, Back::BossKey, Size::Dragged, Box::None, false},
+        // A hand-over maximises a minimised window, keeping its restore size.
+        {Out::Tray, Back::HandOver, Size::Dragged, Box::None, true},
+        {Out::BossKey, Back::BossKey, Size::Maximised, Box::Question, true},
+        {Out::BossKey, Back::HandOver, Size::Dragged, Box::None, false},
+        // The boss key restores a minimised window to its restore size.
+        {Out::Tray, Back::BossKey, Size::Maximised, Box::None, false},
+    };
+    pointerToTheMiddle();
+    startRemembered({{QStringLiteral("setup"), QStringLiteral("1")},
+                     {QStringLiteral("ma"), makeClientId()},
+                     {QStringLiteral("NoAutohide"), QStringLiteral("1")},
+                     {QStringLiteral("Autoshowinfo"), QStringLiteral("0")},
+                     {QStringLiteral("tab"), QStringLiteral("2")}},
+                    QStringLiteral("vip"), QStringLiteral("vip888"));
+    m_pid = process->processId();
+    const QString main = desktop::waitForWindow(*process, QStringLiteral("^Quillor V"), {}, kPatienceMs);
+    ASSERT_FALSE(main.isEmpty()) << "no main window: " << program.output();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::isMaximised(main); }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !service->requestLog().filter(QStringLiteral("m=P-")).isEmpty() && !trayIcon().isEmpty(); },
+        kPatienceMs));
+    // Any box of the log-in answered.
+    for (const Seen& s : look())
+        if (s.viewable && s.client.width() > 32 && s.title != u"Mini" && s.id != main)
+            desktop::press(s.id, QStringLiteral("Return"));
+
+    // The mini window dragged up until part of it lies above the screen's top edge.
+    QList<Seen> minis;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(minis = titled(look(), "^Mini$")).isEmpty(); }, 5000));
+    const QPoint grip = minis.first().client.topLeft() + QPoint(40, 16);
+    drag(grip, QPoint(grip.x() - 700, 6));
+    pointerToTheMiddle();
+    QRect miniAt;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (miniAt = titled(look(), "^Mini$").first().client).top() < 0; }, 3000))
+        << "the mini window is not partly above the screen: " << miniAt.top();
+
+    const auto maximiseButton = [&] {
+        const QRect client = desktop::placement(main).client;
+        desktop::clickAt(QPoint(client.right() + 1 - 28, client.top() - 11));
+    };
+    const auto toMaximised = [&](bool maximised) {
+        maximiseButton();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::isMaximised(main) == maximised; }, 5000))
+            << "the title bar's button did not " << (maximised ? "maximise" : "un-maximise");
+        QTest::qWait(350); // the window manager's frame settles
+    };
+    // The instruments chosen for the questions: each one's three days are not loaded yet.
+    int instrument = 4;
+    const auto chooseInstrument = [&] {
+        const QRect icon = trayIcon();
+        desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                                                  QString::number(icon.center().y()), QStringLiteral("click"),
+                                                  QStringLiteral("3")});
+        QTest::qWait(700);
+        desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                                  QStringLiteral("Down"), QStringLiteral("Right")});
+        QTest::qWait(300);
+        QStringList keys{QStringLiteral("key")};
+        for (int i = 0; i < instrument; ++i)
+            keys << QStringLiteral("Down");
+        keys << QStringLiteral("Return");
+        desktop::tool(QStringLiteral("xdotool"), keys);
+        ++instrument;
+    };
+    const auto threeDayRequests = [&] { return service->requestLog().filter(QStringLiteral("m=P-")).size(); };
+    // Every data server fails the three days; settled once no further server is asked for longer
+    // than a late answer takes.
+    const auto waitForEveryServerToFail = [&](qsizetype before) {
+        qsizetype seen = threeDayRequests();
+        QElapsedTimer unchanged;
+        unchanged.start();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (threeDayRequests() != seen) {
+                    seen = threeDayRequests();
+                    unchanged.restart();
+                }
+                return seen > before + 1 && unchanged.elapsed() > 2500;
+            },
+            20000))
+            << "the three days were not asked of every server";
+    };
+
+    QSize dragged;
+    for (const Row& row : rows) {
+        SCOPED_TRACE("out " + std::to_string(int(row.out)) + ", back " + std::to_string(int(row.back)) + ", " +
+                     (row.size == Size::Maximised ? "maximised" : "dragged") + ", box " + std::to_string(int(row.box)));
+        // The size state, by the title bar's button as a user makes it; an un-maximise shows the
+        // restore size the roads before kept.
+        if (row.size == Size::Maximised) {
+            if (desktop::isMaximised(main)) {
+                ASSERT_NO_FATAL_FAILURE(toMaximised(false));
+            }
+            ASSERT_NO_FATAL_FAILURE(toMaximised(true));
+        } else {
+            if (desktop::isMaximised(main)) {
+                ASSERT_NO_FATAL_FAILURE(toMaximised(false));
+                const QSize restored = desktop::placement(main).client.size();
+                const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+                if (dragged.isValid()) {
+                    EXPECT_EQ(restored, dragged) << "the restore size was lost";
+                } else {
+                    EXPECT_LT(restored.width(), area.width() - 20) << "a restore size the size of the screen";
+                }
+            }
+            dragged = QSize(900 - 40 * int(&row - rows), 600);
+            desktop::tool(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowsize"), main, QString::number(dragged.width()), QString::number(dragged.height())});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::placement(main).client.size() == dragged; }, 5000));
+            QTest::qWait(350); // the size settles as the restore size
+        }
+        const QRect mainBefore = desktop::placement(main).client;
+
+        // A question under the boss key is set going before the road: the servers answer late
+        // and wrongly, so the question comes once the program is out of sight.
+        qsizetype requestsBefore = threeDayRequests();
+        if (row.box == Box::Question) {
+            service->setAnswer(QStringLiteral("*"), SimService::Endpoint::Intraday, QStringLiteral("x"));
+            if (row.out == Out::BossKey) {
+                service->setFaultDelayMs(1000);
+                service->setFault(QStringLiteral("*"), SimService::Endpoint::Intraday, SimService::Fault::Delay);
+                chooseInstrument();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return threeDayRequests() > requestsBefore; }, 15000))
+                    << "no chart load started";
+            }
+        }
+        goOut(row.out, main);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop::placement(main).viewable; }, 5000)) << "still in sight";
+        if (row.box == Box::Question) {
+            if (row.out != Out::BossKey)
+                chooseInstrument();
+            waitForEveryServerToFail(requestsBefore);
+            service->clearFaults();
+            service->clearAnswers();
+        }
+        if (row.box == Box::Copy) {
+            trayMenu(4);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return inSight(look(), "^复制信息$"); }, 3000))
+                << "the copy's box did not show while the main window is in the tray";
+        }
+        // Away: nothing but the mini window, the tray icon and a box that closes itself in sight.
+        const QList<Seen> away = look();
+        for (const Seen& s : away) {
+            const bool kept = s.client.width() <= 32 || s.title == u"Mini" || s.title == u"复制信息";
+            EXPECT_FALSE(s.viewable && !kept) << s.title.toStdString() << " is in sight while the main window is away";
+        }
+        EXPECT_EQ(inSight(away, "^Mini$"), row.out != Out::BossKey);
+
+        // Back.
+        if (row.back == Back::MiniWindow) {
+            // On the quote panel, the part of it below the screen's top edge.
+            const QRect at = titled(look(), "^Mini$").first().client;
+            xdo({QStringLiteral("mousemove"), QString::number(at.left() + 30), QString::number(std::max(at.top() + 30, 2)),
+                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                 QStringLiteral("80"), QStringLiteral("1")});
+            pointerToTheMiddle();
+        } else {
+            comeBack(row.back);
+        }
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::placement(main).viewable; }, 8000)) << "the main window did not come back";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return desktop::isMaximised(main) == row.maximised; }, 3000))
+            << desktop::netWmState(main).join(u' ').toStdString();
+        if (!row.maximised) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return desktop::placement(main).client.size() == dragged; }, 3000))
+                << "back at " << desktop::placement(main).client.width() << "x" << desktop::placement(main).client.height()
+                << ", not at its restore size";
+        }
+        if (row.size == Size::Dragged && !row.maximised) {
+            EXPECT_EQ(desktop::placement(main).client.topLeft(), mainBefore.topLeft()) << "the main window moved";
+        }
+        // The mini window where it was, not at the screen's corner.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QList<Seen> now = titled(look(), "^Mini$");
+                return !now.isEmpty() && now.first().viewable && now.first().client.topLeft() == miniAt.topLeft();
+            },
+            3000))
+            << "the mini window is at " << titled(look(), "^Mini$").value(0).client.left() << ","
+            << titled(look(), "^Mini$").value(0).client.top() << ", not where it was";
+
+        // The box asked for while away in front, with the focus; else the main window has it.
+        const char* boxTitle = row.box == Box::Question ? "^Quillor$" : row.box == Box::Copy ? "^复制信息$" : nullptr;
+        QString box;
+        if (boxTitle != nullptr) {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    for (const Seen& s : titled(look(), boxTitle))
+                        if (s.viewable)
+                            box = s.id;
+                    return !box.isEmpty();
+                },
+                5000))
+                << boxTitle << " did not come with the main window";
+        }
+        const QString focus = box.isEmpty() ? main : box;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == focus; }, 3000))
+            << "the focus is on " << desktop::windowName(activeWindow()).toStdString() << ", not "
+            << desktop::windowName(focus).toStdString();
+        if (!box.isEmpty()) {
+            const QStringList order = stacking();
+            EXPECT_GT(order.indexOf(box), order.indexOf(main)) << "the box is behind the main window";
+        }
+        if (row.box == Box::Question && !box.isEmpty()) {
+            EXPECT_GT(desktop::placement(box).client.width(), 200) << "the question was not laid out";
+            if (&row == rows)
+                savePicture(screen(), QStringLiteral("owned_question_back_from_the_tray.png"));
+            // "是": the load is tried again, and the servers answer now.
+            desktop::press(box, QStringLiteral("y"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !desktop::placement(box).viewable; }, 5000)) << "the question stayed";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == main; }, 3000));
+        }
+        if (row.box == Box::Copy) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !inSight(look(), "^复制信息$"); }, 8000))
+                << "the copy's box did not close itself";
+        }
+        if (row.out == Out::BossKey && row.back == Back::BossKey && row.size == Size::Dragged)
+            savePicture(screen(), QStringLiteral("owned_dragged_main_and_mini_after_boss_key.png"));
+    }
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "platform/eventwait.h"
 #include "platform/msgbox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QScreen>
@@ -629,4 +631,75 @@ TEST_F(Forms, AFreeFormOpensInTheMiddleOfTheWorkAreaUnlessItPlacedItself) {
     EXPECT_LE((free->frameGeometry().center() - area.center()).manhattanLength(), 4) << free->x() << "," << free->y();
     EXPECT_EQ(placed->pos(), QPoint(5, 5));
     unloadAll();
+}
+
+// A question the program asks without owner is the main window's once the main window has been on
+// screen: asked while it is away, it waits out of sight; open when it leaves, it leaves too,
+// blocking nothing meanwhile (the tray icon and the mini window are the ways back), and comes back
+// with it, modal, to be answered.
+TEST_F(Forms, AQuestionWithoutOwnerFollowsTheMainWindow) {
+    Form& main = form<OtherForm>();
+    setMainForm(&main, [](int, int) {});
+    EXPECT_EQ(boxOwner(nullptr), nullptr) << "a main window never shown owns no box";
+    main.setGeometry(100, 100, 600, 400);
+    main.show();
+    QWidget other;
+    EXPECT_EQ(boxOwner(nullptr), &main);
+    EXPECT_EQ(boxOwner(&other), &other);
+    // Into the tray: minimised and hidden.
+    const auto away = [&] {
+        main.setWindowState(Qt::WindowMinimized);
+        main.hide();
+    };
+    away();
+
+    const auto openBox = []() -> QMessageBox* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible())
+                return box;
+        return nullptr;
+    };
+    std::vector<std::string> faults;
+    int step = 0;
+    QTimer poll;
+    poll.setInterval(30);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        ++step;
+        QMessageBox* box = openBox();
+        if (step < 8) {
+            if (box != nullptr)
+                faults.push_back("asked while away: the box stood on the desktop");
+            if (step == 7) {
+                main.setWindowState(Qt::WindowNoState);
+                main.show();
+            }
+        } else if (step == 12) {
+            if (box == nullptr || box->parentWidget() != &main || QApplication::activeModalWidget() != box)
+                faults.push_back("not back with the main window, modal");
+            away();
+        } else if (step == 16) {
+            if (box != nullptr)
+                faults.push_back("open when the main window left: it stayed");
+            if (QApplication::activeModalWidget() != nullptr)
+                faults.push_back("away, it still blocks the other windows");
+            main.setWindowState(Qt::WindowMaximized);
+            main.show();
+        } else if (step == 20) {
+            if (box == nullptr || QApplication::activeModalWidget() != box) {
+                faults.push_back("not back modal the second time");
+                poll.stop();
+                return;
+            }
+            for (QAbstractButton* b : box->buttons())
+                if (b->text().startsWith(QStringLiteral("是")))
+                    b->click();
+        }
+    });
+    poll.start();
+    const BoxAnswer answer = messageBox(QStringLiteral("加载图表数据失败"), QString(), BoxButtons::YesNo, BoxIcon::Question);
+    poll.stop();
+    EXPECT_EQ(answer, BoxAnswer::Yes);
+    EXPECT_GE(step, 20) << "answered before the main window came back";
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    setMainForm(nullptr, {});
 }
