@@ -12,7 +12,7 @@
 #   BRELTO_JOBS              jobs the build and the tests run at once (default: every core)
 #   BRELTO_DISPLAYS          virtual displays the display tests share out (default: 3 from six jobs)
 # The first build from scratch takes about 10 minutes with 8 jobs and about 2 GB of disk; the
-# tests take about 2 1/2 minutes without a display and 8 on it (see README).
+# tests take about 2 1/2 minutes without a display and 6 on three displays (see README).
 set -euo pipefail
 
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -140,7 +140,7 @@ test)
     # The tests that need a real display (web pages, the whole program) run on virtual displays,
     # each with a window manager and its tray as a user's desktop has them, one test to a display
     # at a time and several displays side by side.
-    echo "Tests on $displays virtual displays side by side (about $((24 / displays)) minutes)..."
+    echo "Tests on $displays virtual displays side by side (about $((18 / displays)) minutes)..."
     run_phase "tests on a virtual display" bash "$top/tools/displays.sh" "$displays" \
         bash -c 'ctest --output-on-failure --timeout 600 -L xvfb --parallel "$1" --resource-spec-file "$BRELTO_DISPLAY_SPEC"' \
         ctest "$displays"
