@@ -549,12 +549,18 @@ const ImageSurface::TextStamp& ImageSurface::stampOf(const QString& text) {
     return *stamps.insert(text, makeStamp(text));
 }
 
-void ImageSurface::paintText(double x, double y, const QString& text) {
+std::optional<QPoint> ImageSurface::textOrigin(double x, double y) const {
     const double cx = pixelsOf(x, TwipsX);
     const double cy = pixelsOf(y, TwipsY);
-    if (std::abs(cx) > kFarPixels || std::abs(cy) > kFarPixels) return;
-    const int ix = roundPixel(cx);
-    const int iy = roundPixel(cy);
+    if (std::abs(cx) > kFarPixels || std::abs(cy) > kFarPixels) return std::nullopt;
+    return QPoint(roundPixel(cx), roundPixel(cy));
+}
+
+void ImageSurface::paintText(double x, double y, const QString& text) {
+    const std::optional<QPoint> origin = textOrigin(x, y);
+    if (!origin) return;
+    const int ix = origin->x();
+    const int iy = origin->y();
     const TextStamp& stamp = stampOf(text);
     if (!stamp.stamped) {
         gdi::drawText(m_image, text, {ix, iy, ix + kTextRoom, iy + kTextRoom}, kTextFormat, font(),
@@ -568,11 +574,10 @@ void ImageSurface::paintText(double x, double y, const QString& text) {
 }
 
 void ImageSurface::paintHalo(double x, double y, const QString& text, OleColor color) {
-    const double cx = pixelsOf(x, TwipsX);
-    const double cy = pixelsOf(y, TwipsY);
-    if (std::abs(cx) > kFarPixels || std::abs(cy) > kFarPixels) return;
-    const int ix = roundPixel(cx);
-    const int iy = roundPixel(cy);
+    const std::optional<QPoint> origin = textOrigin(x, y);
+    if (!origin) return;
+    const int ix = origin->x();
+    const int iy = origin->y();
     const TextStamp& stamp = stampOf(text);
     if (!stamp.stamped) { // the text drawn in the halo's colour a pixel off all round
         for (int dy = -1; dy <= 1; ++dy)

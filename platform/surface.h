@@ -6,8 +6,10 @@
 #include <QHash>
 #include <QImage>
 #include <QLineF>
+#include <QPoint>
 #include <QString>
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -172,6 +174,8 @@ private:
     };
     [[nodiscard]] TextStamp makeStamp(const QString& text) const;
     [[nodiscard]] const TextStamp& stampOf(const QString& text);
+    // The pixel a text drawn at (x, y) twips starts at; none that far off the surface.
+    [[nodiscard]] std::optional<QPoint> textOrigin(double x, double y) const;
 
     QImage m_image;
     QHash<QString, QHash<QString, TextStamp>> m_stamps; // by font key, then text
