@@ -1,7 +1,7 @@
 // DownFile of a large file from a loopback server against a bare QNetworkAccessManager download of
-// the same answer into a committed QSaveFile beside it, measured in the same run: what the
-// client library, the event-loop drive, the bounded turns and the checks cost beside Qt's own
-// transfer.
+// the same answer into a committed QSaveFile beside it, measured in the same run, with a length
+// and without one (ended by the close): what the client library, the event-loop drive, the
+// bounded turns and the checks cost beside Qt's own transfer.
 #include "bench/benchapp.h"
 #include "common/http.h"
 #include "tests/support/streamingserver.h"
@@ -18,15 +18,17 @@ namespace {
 
 constexpr qint64 kFileBytes = 256 * 1024 * 1024;
 
-// One server for the run, answering every request with the same file made up as it goes out.
-StreamingServer& fileServer() {
-    static StreamingServer server({"200 OK", kFileBytes, StreamingServer::Framing::Length});
-    return server;
+// One server a framing for the run, answering every request with the same file made up as it
+// goes out: framed by its length, or without one and ended by the close.
+StreamingServer& fileServer(StreamingServer::Framing framing) {
+    static StreamingServer byLength({"200 OK", kFileBytes, StreamingServer::Framing::Length});
+    static StreamingServer byClose({"200 OK", kFileBytes, StreamingServer::Framing::UpToClose});
+    return framing == StreamingServer::Framing::Length ? byLength : byClose;
 }
 
-void BM_DownFile(benchmark::State& state) {
+void downFile(benchmark::State& state, StreamingServer::Framing framing) {
     ensureBenchApplication();
-    StreamingServer& server = fileServer();
+    StreamingServer& server = fileServer(framing);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("newfile"));
     for (auto _ : state) {
@@ -37,11 +39,12 @@ void BM_DownFile(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
-BENCHMARK(BM_DownFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_DownFile_Baseline(benchmark::State& state) {
+// The same download through Qt's own client, streamed into a QSaveFile and committed: the same
+// work and the same durability.
+void bareQtDownload(benchmark::State& state, StreamingServer::Framing framing) {
     ensureBenchApplication();
-    StreamingServer& server = fileServer();
+    StreamingServer& server = fileServer(framing);
     QNetworkAccessManager nam;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("newfile"));
@@ -72,6 +75,19 @@ void BM_DownFile_Baseline(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
+
+void BM_DownFile(benchmark::State& state) { downFile(state, StreamingServer::Framing::Length); }
+BENCHMARK(BM_DownFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DownFile_Baseline(benchmark::State& state) { bareQtDownload(state, StreamingServer::Framing::Length); }
 BENCHMARK(BM_DownFile_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DownFileUpToClose(benchmark::State& state) { downFile(state, StreamingServer::Framing::UpToClose); }
+BENCHMARK(BM_DownFileUpToClose)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DownFileUpToClose_Baseline(benchmark::State& state) {
+    bareQtDownload(state, StreamingServer::Framing::UpToClose);
+}
+BENCHMARK(BM_DownFileUpToClose_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

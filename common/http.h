@@ -12,15 +12,14 @@
 // GET (empty PostData) or form POST of Url; the whole answer body as text in Charset, whatever
 // the HTTP status; "" after a time-out (0 means 20 s), for a body over 64 MB (once decoded), a
 // body that cannot be decoded, a body cut short (a reset connection, fewer bytes than announced,
-// chunks that never end), a malformed answer, or any failure. Interim 1xx answers are skipped.
+// chunks that never end, a gzip or deflate stream that stops before its end however whole its
+// framing), a malformed answer, or any failure. Interim 1xx answers are skipped.
 // Moves are followed up to five times, only to http and https and never from https back to http;
 // a POST moved by 301, 302 or 303 is asked again as a GET. The proxy is the environment's
 // (http_proxy, https_proxy, no_proxy); certificates are checked against the system's. Each
 // request has a connection of its own, closed as soon as the request ends, so one server's trouble
 // holds up no request to another, and no answer holds the event loop for long, however it is
 // packed. The path goes out as written, doubled slashes included.
-// One gap, the client library's: a compressed stream that stops short inside a body that is
-// framed whole (its length or its last chunk arrived) is taken as far as it decodes.
 [[nodiscard]] QString GetHttpText(const QString& Url, const QString& PostData = {},
                                   int16_t TimeoutSec = 0, const QString& Charset = QStringLiteral("GB2312"),
                                   const QString& Cookie = {}, bool NoCache = false);

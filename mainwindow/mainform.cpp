@@ -46,6 +46,7 @@
 #include "platform/keys.h"
 #include "platform/msgbox.h"
 #include "platform/plaintip.h"
+#include "platform/process.h"
 #include "platform/screen.h"
 #include "platform/tray.h"
 #include "platform/vberror.h"
@@ -528,6 +529,12 @@ void MainForm::addTabs() {
 }
 
 void MainForm::formLoad() {
+    if (PrevInstance()) {
+        platform::endProgram();
+        return;
+    }
+    // Only the one copy of the program writes the log lines of failed loads and live-link errors.
+    NoPrevInstance = true;
     ServerNow = platform::pcNow();
     if (MainStarted)
         return;

@@ -16,13 +16,24 @@ namespace platform {
 
 namespace {
 
+// White space as libcurl skips it around a field's value: a Location that starts with a vertical
+// tab, a form feed or a CR is still followed, so it must be read the same way here.
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
 QByteArrayView trimmed(QByteArrayView v) {
-    while (!v.isEmpty() && (v.front() == ' ' || v.front() == '\t'))
+    while (!v.isEmpty() && isSpace(v.front()))
         v = v.sliced(1);
-    while (!v.isEmpty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r' || v.back() == '\n'))
+    while (!v.isEmpty() && isSpace(v.back()))
         v.chop(1);
     return v;
 }
+
+QByteArray& certificateFile() {
+    static QByteArray file;
+    return file;
+}
+
+bool isSecureUrl(const char* url) { return url != nullptr && qstrnicmp(url, "https:", 6) == 0; }
 
 bool isDigits(QByteArrayView v) {
     if (v.isEmpty() || v.size() > 18)
@@ -48,6 +59,8 @@ AnswerHead::Step AnswerHead::takeLine(QByteArrayView line, bool fromSecure) {
         m_length = -1;
         m_lengthSeen = false;
         m_location.clear();
+        m_contentCoding.clear();
+        m_transferCoding.clear();
         return m_status == 0 ? Step::Refused : Step::More;
     }
     if (text.isEmpty()) {
@@ -83,6 +96,11 @@ AnswerHead::Step AnswerHead::takeLine(QByteArrayView line, bool fromSecure) {
         m_lengthSeen = true;
     } else if (name.compare("location", Qt::CaseInsensitive) == 0 && m_location.isEmpty()) {
         m_location = value.toByteArray();
+    } else if (name.compare("content-encoding", Qt::CaseInsensitive) == 0) {
+        // Repeated fields make one list, in their order.
+        m_contentCoding += (m_contentCoding.isEmpty() ? QByteArray() : QByteArray(",")) + value.toByteArray();
+    } else if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0) {
+        m_transferCoding += (m_transferCoding.isEmpty() ? QByteArray() : QByteArray(",")) + value.toByteArray();
     }
     return Step::More;
 }
@@ -103,6 +121,7 @@ public:
 
     // The transfer leaves libcurl, its connection closed; the driver goes with the last one.
     void detach(HttpTransfer* transfer) {
+        transfer->m_detached = true;
         curl_multi_remove_handle(m_multi, transfer->m_easy);
         if (--m_transfers == 0 && m_depth == 0)
             release();
@@ -114,7 +133,7 @@ public:
         const CURLcode rc = curl_easy_pause(transfer->m_easy, CURLPAUSE_CONT);
         // What libcurl held while paused went to the taker just now; a refusal there ends the
         // transfer, which libcurl itself does not do.
-        if (rc != CURLE_OK && !transfer->isFinished()) {
+        if (rc != CURLE_OK && !transfer->m_detached) {
             detach(transfer);
             transfer->finish(false, curl_easy_strerror(rc));
         }
@@ -287,12 +306,18 @@ HttpTransfer::HttpTransfer(const Request& request, Taker taker, QObject* parent)
     // A POST moved by 301, 302 or 303 is asked again as a GET, as browsers do (libcurl's default).
     curl_easy_setopt(easy, CURLOPT_POSTREDIR, 0L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    // The codings are undone here, not by libcurl, which takes a stream cut short inside a body
+    // framed whole as complete.
+    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
-    // What one read may inflate to is about a thousand times its size, all of it decoded before
-    // the transfer can pause: small reads keep that step short.
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(kReadBytes));
-    // A connection of its own for each request, closed as it ends.
+    // Every request of a chain of moves is checked before it goes out: once on https, never
+    // back to plain http, whatever spelling of the address libcurl followed.
+    m_secure = secure;
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &HttpTransfer::onPrereq);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+    if (!certificateFile().isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, certificateFile().constData());
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -301,6 +326,7 @@ HttpTransfer::HttpTransfer(const Request& request, Taker taker, QObject* parent)
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, "Accept-Encoding: gzip, deflate");
     for (const QByteArray& h : request.headers)
         headers = curl_slist_append(headers, h.constData());
     // A form is sent at once, not after a wait for an interim "100 Continue".
@@ -315,8 +341,10 @@ HttpTransfer::HttpTransfer(const Request& request, Taker taker, QObject* parent)
     m_driver->add(this);
 }
 
+void HttpTransfer::setCertificateFile(const QByteArray& pemFile) { certificateFile() = pemFile; }
+
 HttpTransfer::~HttpTransfer() {
-    if (!m_finished)
+    if (!m_detached)
         m_driver->detach(this);
     curl_easy_cleanup(static_cast<CURL*>(m_easy));
     curl_slist_free_all(static_cast<curl_slist*>(m_headers));
@@ -330,18 +358,34 @@ size_t HttpTransfer::onBody(char* data, size_t size, size_t count, void* self) {
     return static_cast<HttpTransfer*>(self)->takeBody(QByteArrayView(data, static_cast<qsizetype>(size * count)));
 }
 
+int HttpTransfer::onPrereq(void* self, char*, char*, int, int) {
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    char* current = nullptr;
+    curl_easy_getinfo(static_cast<CURL*>(transfer->m_easy), CURLINFO_EFFECTIVE_URL, &current);
+    if (isSecureUrl(current)) {
+        transfer->m_secure = true;
+    } else if (transfer->m_secure) {
+        transfer->refuse("a move from https back to plain http");
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
 size_t HttpTransfer::takeHeader(QByteArrayView line) {
     char* current = nullptr;
     curl_easy_getinfo(static_cast<CURL*>(m_easy), CURLINFO_EFFECTIVE_URL, &current);
-    const bool secure = current != nullptr && qstrnicmp(current, "https:", 6) == 0;
-    switch (m_head.takeLine(line, secure)) {
+    switch (m_head.takeLine(line, isSecureUrl(current))) {
     case AnswerHead::Step::Refused:
-        m_refused = true;
+        refuse("an answer head the program does not take");
         return 0;
     case AnswerHead::Step::Final:
         m_final = true;
+        if (!m_decoder.setCodings(m_head.contentCoding(), m_head.transferCoding())) {
+            refuse("a content coding the program cannot undo");
+            return 0;
+        }
         if (m_taker.head && !m_taker.head(m_head.status(), m_head.length())) {
-            m_refused = true;
+            refuse("refused by its taker");
             return 0;
         }
         break;
@@ -356,38 +400,107 @@ size_t HttpTransfer::takeBody(QByteArrayView piece) {
     if (!m_final)
         return static_cast<size_t>(piece.size()); // the body of a head that is not the answer
     if (m_turn != m_driver->turn()) {
+        // What a resume from carryOn() hands over counts with what that turn decoded.
         m_turn = m_driver->turn();
-        m_turnBytes = 0;
+        if (!m_carryingOn)
+            m_turnBytes = 0;
     }
-    if (m_turnBytes >= kTurnBytes) {
-        // This turn has had its share: libcurl keeps the piece and the rest of what it has read,
-        // and hands them over again when resumed.
-        if (!m_resumeDue) {
-            m_resumeDue = true;
-            QTimer::singleShot(0, this, platform::guard("http resume", [this] { resume(); }));
-        }
+    if (m_turnBytes >= kTurnBytes || m_decoder.pending()) {
+        // This turn has had its share, or what came before still waits to be decoded: libcurl
+        // keeps the piece and the rest of what it has read, and hands them over again when
+        // resumed in a later turn.
+        m_paused = true;
+        carryOnLater();
         return CURL_WRITEFUNC_PAUSE;
     }
-    m_turnBytes += piece.size();
-    if (m_taker.body && !m_taker.body(piece)) {
-        m_refused = true;
-        return 0;
+    if (m_decoder.identity()) {
+        m_turnBytes += piece.size();
+        if (m_taker.body && !m_taker.body(piece)) {
+            refuse("refused by its taker");
+            return 0;
+        }
+        return static_cast<size_t>(piece.size());
     }
+    m_decoder.feed(piece);
+    if (!decode())
+        return 0;
     return static_cast<size_t>(piece.size());
 }
 
-void HttpTransfer::resume() {
-    m_resumeDue = false;
-    if (!m_finished)
+bool HttpTransfer::decode() {
+    const ContentDecoder::Status status =
+        m_decoder.drain(kTurnBytes - m_turnBytes, [this](QByteArrayView piece) {
+            m_turnBytes += piece.size();
+            return !m_taker.body || m_taker.body(piece);
+        });
+    if (status == ContentDecoder::Status::Budget)
+        carryOnLater();
+    if (status == ContentDecoder::Status::Failed)
+        refuse("a body that does not decode, or refused by its taker");
+    return status != ContentDecoder::Status::Failed;
+}
+
+void HttpTransfer::carryOnLater() {
+    if (m_carryOnDue)
+        return;
+    m_carryOnDue = true;
+    QTimer::singleShot(0, this, platform::guard("http decode", [this] { carryOn(); }));
+}
+
+void HttpTransfer::carryOn() {
+    m_carryOnDue = false;
+    if (m_finished)
+        return;
+    m_turnBytes = 0;
+    if (!decode()) {
+        if (!m_detached)
+            m_driver->detach(this);
+        complete(false, {});
+        return;
+    }
+    if (m_decoder.pending())
+        return; // decode() has asked for another turn
+    if (m_detached) {
+        complete(true, {}); // libcurl had the whole body; its last bytes are decoded now
+    } else if (m_paused) {
+        m_paused = false;
+        m_carryingOn = true;
         m_driver->resume(this);
+        m_carryingOn = false;
+    }
+}
+
+void HttpTransfer::refuse(const char* why) {
+    if (m_refusal.isEmpty())
+        m_refusal = why;
 }
 
 void HttpTransfer::finish(bool succeeded, const QByteArray& error) {
     if (m_finished)
         return;
+    // libcurl is done with a body whose last bytes still wait to be decoded: they are, a turn's
+    // share at a time, before the answer counts as complete.
+    if (succeeded && m_refusal.isEmpty() && m_decoder.pending()) {
+        carryOnLater();
+        return;
+    }
+    complete(succeeded, error);
+}
+
+void HttpTransfer::complete(bool succeeded, const QByteArray& error) {
+    if (m_finished)
+        return;
     m_finished = true;
-    m_succeeded = succeeded && !m_refused;
-    m_error = m_succeeded ? QByteArray() : (m_refused ? QByteArray("refused by its taker") : error);
+    const bool whole = m_decoder.ended();
+    m_succeeded = succeeded && m_refusal.isEmpty() && whole;
+    if (m_succeeded)
+        m_error.clear();
+    else if (!m_refusal.isEmpty())
+        m_error = m_refusal;
+    else if (succeeded)
+        m_error = "the compressed stream stopped short of its end";
+    else
+        m_error = error;
     emit finished();
 }
 

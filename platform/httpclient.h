@@ -5,6 +5,8 @@
 #include <QList>
 #include <QObject>
 
+#include "platform/contentcoding.h"
+
 #include <functional>
 
 namespace platform {
@@ -34,6 +36,9 @@ public:
     [[nodiscard]] int status() const { return m_status; }
     // The announced body length; -1 when none was.
     [[nodiscard]] qint64 length() const { return m_length; }
+    // The Content-Encoding and Transfer-Encoding lists of the head, as they came.
+    [[nodiscard]] QByteArray contentCoding() const { return m_contentCoding; }
+    [[nodiscard]] QByteArray transferCoding() const { return m_transferCoding; }
 
 private:
     qsizetype m_bytes = 0;
@@ -41,25 +46,29 @@ private:
     qint64 m_length = -1;
     bool m_lengthSeen = false;
     QByteArray m_location;
+    QByteArray m_contentCoding;
+    QByteArray m_transferCoding;
 };
 
 // One HTTP request carried by libcurl, whose multi interface the thread's event loop drives (a
-// socket notifier per socket, one timer): libcurl frames the answer, undoes its content coding
-// (gzip, deflate), follows moves and verifies certificates against the system's; the proxy comes
-// from the environment (http_proxy, https_proxy, no_proxy) as libcurl reads it. The answer is
-// handed out as it arrives; `finished` comes once, when it is complete or has failed. Each request
-// has a connection of its own, closed when the request ends or is deleted, so one server's trouble
-// holds up no other request and costs nothing once the request is given up.
+// socket notifier per socket, one timer): libcurl frames the answer, follows moves and verifies
+// certificates against the system's; the proxy comes from the environment (http_proxy,
+// https_proxy, no_proxy) as libcurl reads it. The content coding (gzip, deflate) is undone here,
+// and a compressed answer is complete only once its stream ended. The answer is handed out as it
+// arrives; `finished` comes once, when it is complete or has failed. Each request has a connection
+// of its own, closed when the request ends or is deleted, so one server's trouble holds up no
+// other request and costs nothing once the request is given up.
 //
 // No turn of the event loop spends long on one answer: once a turn has handed out kTurnBytes of
-// it, the transfer pauses and goes on in a later turn, so a small compressed answer that inflates
-// to gigabytes is taken in bounded steps until its taker refuses it.
+// it (plus one read, or one inflate step), the transfer pauses and goes on in a later turn, so a
+// small compressed answer that inflates to gigabytes is taken in bounded steps until its taker
+// refuses it.
 class HttpTransfer : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HttpTransfer)
 public:
-    static constexpr qsizetype kTurnBytes = 1024 * 1024;
-    static constexpr qsizetype kReadBytes = 4096;
+    static constexpr qsizetype kTurnBytes = 4 * 1024 * 1024;
+    static constexpr qsizetype kReadBytes = 256 * 1024;
     static constexpr int kMaxMoves = 5;
 
     struct Request {
@@ -78,6 +87,10 @@ public:
     };
 
     HttpTransfer(const Request& request, Taker taker, QObject* parent = nullptr);
+
+    // Certificates of later requests are checked against this PEM file instead of the system's
+    // (empty: the system's again); tests serve https with a certificate of their own this way.
+    static void setCertificateFile(const QByteArray& pemFile);
     // Ends the request at once, closing its connection, whatever the server still sends.
     ~HttpTransfer() override;
 
@@ -94,10 +107,19 @@ private:
     friend class CurlDriver;
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
     static size_t onBody(char* data, size_t size, size_t count, void* self);
+    static int onPrereq(void* self, char* remoteIp, char* localIp, int remotePort, int localPort);
     size_t takeHeader(QByteArrayView line);
     size_t takeBody(QByteArrayView piece);
-    void resume();
+    // Decodes what is held within the turn's share; false when the body fails.
+    bool decode();
+    // The next turn decodes what is held and then, once nothing is, lets libcurl go on.
+    void carryOnLater();
+    void carryOn();
+    void refuse(const char* why);
+    // libcurl is done with the request (ended or failed).
     void finish(bool succeeded, const QByteArray& error);
+    // The answer is done: decoded whole, or failed.
+    void complete(bool succeeded, const QByteArray& error);
 
     Taker m_taker;
     CurlDriver* m_driver = nullptr;
@@ -106,11 +128,16 @@ private:
     QByteArray m_url;
     QByteArray m_postBody;
     AnswerHead m_head;
+    ContentDecoder m_decoder;
     bool m_final = false;
-    bool m_refused = false;
+    bool m_secure = false;   // a request of the chain went out on https
+    bool m_detached = false; // libcurl let the request go
+    bool m_paused = false;
+    bool m_carryOnDue = false;
+    bool m_carryingOn = false;
+    QByteArray m_refusal; // why the program gave the answer up
     quint64 m_turn = 0;
     qsizetype m_turnBytes = 0;
-    bool m_resumeDue = false;
     bool m_finished = false;
     bool m_succeeded = false;
     QByteArray m_error;

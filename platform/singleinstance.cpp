@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,24 +42,54 @@ QString privateFolderFault(const QString& folder) {
     return {};
 }
 
+namespace {
+
+// Why no other user can make an entry in `home`; "" when none can: an absolute folder of this
+// user's that only this user may write to.
+QString homeFault(const QString& home) {
+    struct stat st {};
+    if (home.isEmpty() || !QDir::isAbsolutePath(home))
+        return QStringLiteral("no home folder");
+    if (::stat(QFile::encodeName(home).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is no folder").arg(home);
+    if (st.st_uid != ::getuid())
+        return QStringLiteral("%1 belongs to user %2").arg(home).arg(st.st_uid);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return QStringLiteral("%1 has mode %2: others may write there").arg(home).arg(st.st_mode & 07777, 0, 8);
+    return {};
+}
+
+// The user's own folder for the channel in `home`, made 0700 on first use and checked as the
+// runtime folder is; "" with the reason in `fault` when it cannot be had.
+QString folderInHome(const QString& home, QString& fault) {
+    fault = homeFault(home);
+    if (!fault.isEmpty())
+        return {};
+    const QString own = QDir(home).filePath(QStringLiteral(".quillor"));
+    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
+        fault = QStringLiteral("%1 cannot be made: %2").arg(own, QString::fromLocal8Bit(std::strerror(errno)));
+        return {};
+    }
+    fault = privateFolderFault(own);
+    return fault.isEmpty() ? own : QString();
+}
+
+} // namespace
+
 QString instanceFolder(QString* fault) {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && privateFolderFault(runtime).isEmpty())
         return runtime;
-    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("quillor-%1").arg(::getuid()));
-    // Made with the user's rights alone; one that is there already is trusted only after the
-    // same checks, whoever made it.
-    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
-        if (fault != nullptr)
-            *fault = QStringLiteral("%1 cannot be made: %2").arg(own, QString::fromLocal8Bit(std::strerror(errno)));
-        return {};
-    }
-    const QString why = privateFolderFault(own);
-    if (!why.isEmpty()) {
-        if (fault != nullptr)
-            *fault = why;
-        return {};
-    }
+    // Not the temporary folder: there another user could make the folder first and so switch the
+    // guard off, and a TMPDIR that names nothing would put it in the current folder.
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty())
+        if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
+            home = QFile::decodeName(entry->pw_dir);
+    QString why;
+    const QString own = folderInHome(home, why);
+    if (own.isEmpty() && fault != nullptr)
+        *fault = why;
     return own;
 }
 

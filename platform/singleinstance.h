@@ -19,8 +19,9 @@ namespace platform {
 [[nodiscard]] QString privateFolderFault(const QString& folder);
 
 // The folder of the user's channels: the session's runtime folder (XDG_RUNTIME_DIR) when it is the
-// user's own, else a folder of the user's own in the temporary folder, made on first use. Empty,
-// with the reason in `fault`, when neither can be trusted (another user made the latter first).
+// user's own, else ".quillor" in the user's home (HOME, else the account's), made 0700 on first
+// use, where no other user can make it first. Empty, with the reason in `fault`, when neither can
+// be trusted (a home others may write to, a folder there that is not the user's alone).
 [[nodiscard]] QString instanceFolder(QString* fault = nullptr);
 
 // The user id of the process at the other end of a local socket; -1 when it cannot be told.

@@ -20,3 +20,8 @@ platform::InstanceChannel& instanceChannel() {
     Q_UNUSED(reporting);
     return channel;
 }
+
+bool PrevInstance() {
+    static const bool running = instanceChannel().previousInstanceRunning();
+    return running;
+}

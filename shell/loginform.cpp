@@ -181,7 +181,7 @@ void LoginForm::formLoad() {
     platform::InstanceChannel& channel = instanceChannel();
     static bool listening = false;
     if (!listening) {
-        if (channel.previousInstanceRunning()) {
+        if (PrevInstance()) {
             SendToVip();
             platform::endProgram();
             return;

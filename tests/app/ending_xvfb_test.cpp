@@ -7,7 +7,9 @@
 #include "tests/support/qtprint.h"
 #include "tests/support/strangerlistener.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPoint>
 #include <QProcess>
 #include <QTcpServer>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include <sys/resource.h>
@@ -239,4 +242,68 @@ TEST_F(ProgramRun, AStrangersListenerOnTheChannelIsIgnored) {
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(platform::fromGbk(log.readAll()).contains(QStringLiteral("另一用户")))
         << "no line in the log about the stranger's listener";
+}
+
+// Without a runtime folder of the user's own, the channel lives in the user's home, whatever the
+// temporary folder is: unset, empty, naming nothing, or shared with another user who made the
+// folder the channel once used there first. Each time the first start is the one copy and the next
+// start hands over to it and ends; nothing is made in the current folder.
+TEST_F(ProgramRun, WithoutARuntimeFolderTheNextStartStillHandsOver) {
+    SimService::Options options;
+    options.httpPort = 0;
+    SimService service(inTradingHours(options));
+    ASSERT_TRUE(service.start());
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(service.httpPort());
+    const QString uid = QString::number(::getuid());
+    const QString shared = app.path(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QFile::setPermissions(shared, QFile::Permissions(0x7777)));
+    struct Case {
+        const char* what;
+        QString tmpdir; // null: unset
+        bool stranger = false;
+    };
+    const Case cases[] = {
+        {"TMPDIR unset", QString()},
+        {"TMPDIR empty", QStringLiteral("")},
+        {"TMPDIR naming nothing", app.path(QStringLiteral("nowhere"))},
+        {"TMPDIR shared, the old folder taken by another user", shared, true},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        if (c.stranger && ::geteuid() != 0)
+            continue; // becoming another user needs root
+        const QString home = app.path(QStringLiteral("home%1").arg(row++));
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_TRUE(QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        std::unique_ptr<StrangerListener> stranger;
+        if (c.stranger) {
+            const QString taken = QDir(shared).filePath(QStringLiteral("quillor-") + uid);
+            ASSERT_TRUE(QDir().mkpath(taken));
+            ASSERT_EQ(::chown(QFile::encodeName(taken).constData(), StrangerListener::kStranger,
+                              StrangerListener::kStranger),
+                      0);
+            stranger = std::make_unique<StrangerListener>(QDir(taken).filePath(QStringLiteral("Quillor-GOLDDDE")));
+            ASSERT_TRUE(stranger->listening());
+        }
+        app.environment = {{QStringLiteral("XDG_RUNTIME_DIR"), QString()},
+                           {QStringLiteral("HOME"), home},
+                           {QStringLiteral("TMPDIR"), c.tmpdir}};
+        QProcess& first = app.start({host, host, host});
+        ASSERT_FALSE(desktop::waitForWindow(first, QStringLiteral("^Quillor V")).isEmpty())
+            << c.what << ": no login window came up";
+        EXPECT_TRUE(QFileInfo::exists(QDir(home).filePath(QStringLiteral(".quillor/Quillor-GOLDDDE")))) << c.what;
+        QProcess& next = app.start({host, host, host});
+        EXPECT_TRUE(endsWithin(next, 10000)) << c.what << ": the next start ran as a second copy";
+        EXPECT_EQ(next.exitCode(), 0) << c.what;
+        EXPECT_EQ(first.state(), QProcess::Running) << c.what;
+        if (stranger) {
+            EXPECT_EQ(stranger->heard(), QByteArray()) << c.what;
+        }
+        EXPECT_EQ(QDir(app.path(QStringLiteral("."))).entryList({QStringLiteral("quillor-*")}, QDir::AllEntries | QDir::Hidden),
+                  QStringList())
+            << c.what << ": a channel folder was made in the current folder";
+        app.stop();
+    }
+    app.environment.clear();
 }

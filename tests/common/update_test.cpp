@@ -5,6 +5,7 @@
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "state/configstate.h"
+#include "tests/support/compressed.h"
 #include "tests/support/fakehttpserver.h"
 #include "tests/support/programfolder.h"
 
@@ -89,9 +90,16 @@ TEST_F(Update, RunningMainWindowIsClosedInsteadOfEndingAtOnce) {
 }
 
 // A package that did not arrive whole is never kept: an error page, a body cut by a reset (no
-// length, so only the close could end it), a body shorter than its length.
+// length, so only the close could end it), a body shorter than its length, and a compressed
+// package whose stream stops short inside framing that came whole.
 TEST_F(Update, FailedDownloadLeavesTheProgramUntouched) {
     const QByteArray package(300000, 'P');
+    QByteArray program; // an executable's mix of bytes, so that it packs to something of a size
+    for (int i = 0; i < 200000; ++i)
+        program += static_cast<char>(((i * 7919) % 251) ^ (i >> 9));
+    const QByteArray gz = compressed(program, 15 + 16);
+    const QByteArray cut = gz.first(gz.size() * 2 / 5);
+    const QByteArray zcut = compressed(program, 15).first(gz.size() * 2 / 5);
     struct Case {
         const char* what;
         QByteArray answer;
@@ -101,7 +109,18 @@ TEST_F(Update, FailedDownloadLeavesTheProgramUntouched) {
         {"an error page", "HTTP/1.1 404 Not Found\r\nContent-Length: 20\r\n\r\n<html>missing</html>", false},
         {"a reset in a body up to the close", "HTTP/1.1 200 OK\r\n\r\n" + package, true},
         {"a short body", "HTTP/1.1 200 OK\r\nContent-Length: 400000\r\n\r\n" + package, false},
+        {"gzip cut inside a length that came whole",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(cut.size()) +
+             "\r\n\r\n" + cut,
+         false},
+        {"gzip cut inside chunks that ended",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +
+             QByteArray::number(cut.size(), 16) + "\r\n" + cut + "\r\n0\r\n\r\n",
+         false},
+        {"deflate cut before a clean close",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nConnection: close\r\n\r\n" + zcut, false},
     };
+    write(QStringLiteral("set.ini"), "[set]\r\nusername=vip\r\n");
     for (const Case& c : cases) {
         server.mode = FakeServer::Mode::Script;
         server.script = {c.answer};
@@ -114,8 +133,9 @@ TEST_F(Update, FailedDownloadLeavesTheProgramUntouched) {
         EXPECT_FALSE(QFile::exists(file(QStringLiteral("otemp")))) << c.what;
         EXPECT_TRUE(started.isEmpty()) << c.what;
         EXPECT_EQ(read(QStringLiteral("brelto")), QByteArray("the running program")) << c.what;
+        EXPECT_EQ(read(QStringLiteral("set.ini")), QByteArray("[set]\r\nusername=vip\r\n")) << c.what;
         EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
-                  (QStringList{QStringLiteral("brelto")}))
+                  (QStringList{QStringLiteral("brelto"), QStringLiteral("set.ini")}))
             << c.what;
         ASSERT_EQ(notices.size(), 1) << c.what;
         EXPECT_TRUE(notices[0].startsWith(QStringLiteral("升级失败|升级程序时下载更新包失败"))) << c.what;

@@ -55,6 +55,17 @@ TEST(AnswerHead, EachHeadEndsAsItMust) {
          {Step::Refused, 301, -1}},
         {"a move from http to http", "HTTP/1.1 301 Moved\r\nLocation: http://b.test/\r\n\r\n", false,
          {Step::Move, 301, -1}},
+        // libcurl skips any white space before the address, and follows what it finds.
+        {"to http behind a vertical tab", "HTTP/1.1 302 Found\r\nLocation: \vhttp://b.test/\r\n\r\n", true,
+         {Step::Refused, 302, -1}},
+        {"to http behind a form feed", "HTTP/1.1 302 Found\r\nLocation:\fhttp://b.test/\r\n\r\n", true,
+         {Step::Refused, 302, -1}},
+        {"to http behind a CR", "HTTP/1.1 302 Found\r\nLocation: \rhttp://b.test/\r\n\r\n", true,
+         {Step::Refused, 302, -1}},
+        {"to http behind blanks of every kind", "HTTP/1.1 307 Temp\r\nLocation:\t \v\f\r hTtP://b.test/\r\n\r\n",
+         true, {Step::Refused, 307, -1}},
+        {"to https behind a vertical tab", "HTTP/1.1 302 Found\r\nLocation: \vhttps://b.test/\r\n\r\n", true,
+         {Step::Move, 302, -1}},
         {"a 3xx naming nowhere", "HTTP/1.1 300 Choices\r\nContent-Length: 2\r\n\r\n", false, {Step::Final, 300, 2}},
     };
     for (const Case& c : cases) {

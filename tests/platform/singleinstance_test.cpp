@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -269,7 +270,7 @@ private:
 
 // The channel's folder is trusted only when it is a real folder of the user's own that nobody
 // else may enter; otherwise the runtime folder is passed over for one of the user's own in the
-// temporary folder, and that one, made by someone else first, is not used at all.
+// home, and that one, made by someone else first, is not used at all.
 TEST(InstanceFolder, OnlyAFolderOfTheUsersOwnIsTrusted) {
     QTemporaryDir top;
     ASSERT_TRUE(top.isValid());
@@ -312,26 +313,46 @@ TEST(InstanceFolder, OnlyAFolderOfTheUsersOwnIsTrusted) {
     for (const Case& c : cases)
         EXPECT_EQ(platform::privateFolderFault(c.folder).isEmpty(), c.trusted) << c.what;
 
-    // The runtime folder when it can be trusted, else the user's own in the temporary folder.
-    const QString tmp = made(QStringLiteral("tmp"), owner | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
-    const EnvironmentVariable tmpdir("TMPDIR", QFile::encodeName(tmp));
-    const QString fallback = QDir(tmp).filePath(QStringLiteral("quillor-%1").arg(::getuid()));
+    // The runtime folder when it can be trusted, else the user's own in the home, whatever the
+    // temporary folder is (unset, empty, naming nothing, or shared with another user who made the
+    // folder the channel once used there first).
+    const QString home = made(QStringLiteral("home"), owner);
+    const EnvironmentVariable homeVariable("HOME", QFile::encodeName(home));
+    const QString fallback = QDir(home).filePath(QStringLiteral(".quillor"));
+    const QString shared = made(QStringLiteral("tmp"), owner | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    if (root_) {
+        const QString taken = made(QStringLiteral("tmp/quillor-%1").arg(::getuid()), owner);
+        ASSERT_EQ(::chown(QFile::encodeName(taken).constData(), 65534, 65534), 0);
+    }
     {
         const EnvironmentVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(own));
         EXPECT_EQ(platform::instanceFolder(), own);
     }
-    for (const QString& untrusted : {open, link, QString()}) {
-        const EnvironmentVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(untrusted));
-        EXPECT_EQ(platform::instanceFolder(), fallback) << untrusted.toStdString();
-        EXPECT_TRUE(platform::privateFolderFault(fallback).isEmpty());
+    for (const QString& tmpdir : {QString(), QStringLiteral(""), QDir(root).filePath(QStringLiteral("nowhere")), shared}) {
+        const EnvironmentVariable tmp("TMPDIR", QFile::encodeName(tmpdir));
+        if (tmpdir.isNull())
+            qunsetenv("TMPDIR");
+        for (const QString& untrusted : {open, link, QString()}) {
+            const EnvironmentVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(untrusted));
+            EXPECT_EQ(platform::instanceFolder(), fallback) << untrusted.toStdString() << ", TMPDIR " << tmpdir.toStdString();
+            EXPECT_TRUE(platform::privateFolderFault(fallback).isEmpty());
+        }
+    }
+    const EnvironmentVariable runtime("XDG_RUNTIME_DIR", QByteArray());
+    {
+        // A home others may write to is no place another user cannot take first.
+        const QString openHome = made(QStringLiteral("openhome"), owner | QFile::WriteOther | QFile::ExeOther);
+        const EnvironmentVariable openHomeVariable("HOME", QFile::encodeName(openHome));
+        QString fault;
+        EXPECT_EQ(platform::instanceFolder(&fault), QString());
+        EXPECT_TRUE(fault.contains(QStringLiteral("others may write"))) << fault.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QDir(openHome).filePath(QStringLiteral(".quillor"))));
     }
     if (root_) {
-        // Someone else made the user's fallback folder first: it is not used.
+        // Someone else made the folder in the home (only root could): it is not used.
         QDir(fallback).removeRecursively();
-        const QString squatted = made(QStringLiteral("tmp/quillor-%1").arg(::getuid()), owner | QFile::WriteOther |
-                                                                                               QFile::ExeOther);
+        const QString squatted = made(QStringLiteral("home/.quillor"), owner | QFile::WriteOther | QFile::ExeOther);
         ASSERT_EQ(::chown(QFile::encodeName(squatted).constData(), 65534, 65534), 0);
-        const EnvironmentVariable runtime("XDG_RUNTIME_DIR", QByteArray());
         QString fault;
         EXPECT_EQ(platform::instanceFolder(&fault), QString());
         EXPECT_TRUE(fault.contains(QStringLiteral("65534"))) << fault.toStdString();

@@ -421,7 +421,15 @@ TEST_F(Soak, SurvivesEveryFaultOfTheServiceAndComesBackToTheMarket) {
         const QStringList foreign = foreignLogLines(log);
         EXPECT_TRUE(foreign.isEmpty()) << run->who << ": " << foreign.mid(0, 5).join(u'\n').toStdString();
         QFile f(log);
-        const qsizetype lines = f.open(QIODevice::ReadOnly) ? f.readAll().count("\r\n") : 0;
+        const QByteArray logBytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        const qsizetype lines = logBytes.count("\r\n");
+        // The one copy of the program logs what failed: the loads the faults broke, and for the
+        // member the live link's errors.
+        const QString logText = platform::fromGbk(logBytes);
+        EXPECT_TRUE(logText.contains(QStringLiteral("加载失败:"))) << run->who << ": no failed load in the log";
+        if (run == &member) {
+            EXPECT_TRUE(logText.contains(QStringLiteral("USER SOCK ERR:"))) << run->who << ": no link error in the log";
+        }
         std::printf("soak %s: memory %ld -> %ld KiB (%+.1f%%); log %lld lines\n", run->who, run->warm, end,
                     100.0 * (end - run->warm) / run->warm, static_cast<long long>(lines));
     }

@@ -171,6 +171,8 @@ public:
     QString qpaPlatform = QStringLiteral("xcb");
     // Runs in each child between fork and exec (a lower limit, say); only async-signal-safe calls.
     std::function<void()> childSetup;
+    // Variables set for the runs after the folder's own (a null value removes the variable).
+    QList<std::pair<QString, QString>> environment;
     [[nodiscard]] QString path(const QString& name) const { return QDir(m_folder.path()).filePath(name); }
 
     // set.ini as the program keeps it: section "Main Set", CR LF; the values given are ASCII.
@@ -191,6 +193,12 @@ public:
         env.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
         env.insert(QStringLiteral("BRELTO_CONFIG_HOSTS"), hosts.join(u';'));
+        for (const auto& [name, value] : environment) {
+            if (value.isNull())
+                env.remove(name);
+            else
+                env.insert(name, value);
+        }
         // The web engine refuses its sandbox to root, which tests run as.
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         process->setProcessEnvironment(env);
