@@ -67,7 +67,7 @@ class HttpTransfer : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HttpTransfer)
 public:
-    static constexpr qsizetype kTurnBytes = 4 * 1024 * 1024;
+    static constexpr qsizetype kTurnBytes = 2 * 1024 * 1024;
     static constexpr qsizetype kReadBytes = 256 * 1024;
     static constexpr int kMaxMoves = 5;
 
