@@ -10,16 +10,6 @@ namespace platform {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-QByteArrayView trimmedToken(QByteArrayView v) {
-    while (!v.isEmpty() && isBlank(v.front()))
-        v = v.sliced(1);
-    while (!v.isEmpty() && isBlank(v.back()))
-        v.chop(1);
-    return v;
-}
-
 constexpr int kGzipBits = 15 + 16;
 constexpr int kZlibBits = 15;
 constexpr int kRawBits = -15;
@@ -27,6 +17,15 @@ constexpr int kRawBits = -15;
 constexpr qsizetype kCompactBytes = 256 * 1024;
 
 } // namespace
+
+QByteArrayView fieldTrimmed(QByteArrayView v) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    while (!v.isEmpty() && space(v.front()))
+        v = v.sliced(1);
+    while (!v.isEmpty() && space(v.back()))
+        v.chop(1);
+    return v;
+}
 
 struct ContentDecoder::Layer {
     explicit Layer(bool gzipCoding) : gzip(gzipCoding) { open(gzip ? kGzipBits : kZlibBits); }
@@ -80,7 +79,7 @@ bool ContentDecoder::setCodings(QByteArrayView contentEncoding, QByteArrayView t
     bool known = true;
     const auto take = [&](QByteArrayView list, bool transfer) {
         for (const QByteArray& token : QByteArray(list.data(), list.size()).split(',')) {
-            const QByteArrayView name = trimmedToken(token);
+            const QByteArrayView name = fieldTrimmed(token);
             if (name.isEmpty() || name.compare("identity", Qt::CaseInsensitive) == 0)
                 continue;
             if (transfer && name.compare("chunked", Qt::CaseInsensitive) == 0)

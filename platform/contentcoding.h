@@ -9,6 +9,10 @@
 
 namespace platform {
 
+// A head field's text without the white space around it, of every kind libcurl skips there (a
+// vertical tab, a form feed and a CR as well as blanks and tabs).
+[[nodiscard]] QByteArrayView fieldTrimmed(QByteArrayView v);
+
 // Undoes an answer's content and transfer codings (gzip, deflate, stacked as the head lists them)
 // as its bytes arrive, a bounded amount at a time. The transport library would inflate too, but
 // it takes a stream that stops short inside a body framed whole as complete; here an answer is

@@ -16,18 +16,6 @@ namespace platform {
 
 namespace {
 
-// White space as libcurl skips it around a field's value: a Location that starts with a vertical
-// tab, a form feed or a CR is still followed, so it must be read the same way here.
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-QByteArrayView trimmed(QByteArrayView v) {
-    while (!v.isEmpty() && isSpace(v.front()))
-        v = v.sliced(1);
-    while (!v.isEmpty() && isSpace(v.back()))
-        v.chop(1);
-    return v;
-}
-
 QByteArray& certificateFile() {
     static QByteArray file;
     return file;
@@ -50,7 +38,9 @@ AnswerHead::Step AnswerHead::takeLine(QByteArrayView line, bool fromSecure) {
     m_bytes += line.size();
     if (m_bytes > kMaxHeadBytes)
         return Step::Refused;
-    const QByteArrayView text = trimmed(line);
+    // White space as libcurl skips it: a Location that starts with a vertical tab, a form feed or a
+    // CR is still followed, so it is read the same way here.
+    const QByteArrayView text = fieldTrimmed(line);
     if (line.startsWith("HTTP/")) {
         // libcurl has read the status line already; only its code matters here.
         const qsizetype blank = text.indexOf(' ');
@@ -82,8 +72,8 @@ AnswerHead::Step AnswerHead::takeLine(QByteArrayView line, bool fromSecure) {
     const qsizetype colon = text.indexOf(':');
     if (colon <= 0)
         return Step::More;
-    const QByteArrayView name = trimmed(text.first(colon));
-    const QByteArrayView value = trimmed(text.sliced(colon + 1));
+    const QByteArrayView name = fieldTrimmed(text.first(colon));
+    const QByteArrayView value = fieldTrimmed(text.sliced(colon + 1));
     if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
         // Several lengths must agree, and a length must be a number: otherwise nothing frames the
         // body, and the answer is refused rather than read by a guess.
