@@ -286,7 +286,7 @@ QString SimService::configText() const {
         QStringLiteral("VIPCheckAll=%1").arg(options_.heartbeatSeconds),
         QStringLiteral("UserDo=%1").arg(options_.pushMode),
         QStringLiteral("tipstr=黄金,非农|美元,美联储"),
-        QStringLiteral("new=") + platform::singleText(AppVer),
+        QStringLiteral("new=") + (options_.newVersion.isEmpty() ? platform::singleText(AppVer) : options_.newVersion),
         QStringLiteral("close=,1.0,2.0,"),
         QStringLiteral("Logintype=%1").arg(options_.loginType),
         QStringLiteral("newspath=") + b + kNewsFeedPath.mid(1),
@@ -303,7 +303,7 @@ QString SimService::configText() const {
         QStringLiteral("adurlheight=900"),
         // The bottom text advert: its text, then the page a click on it opens.
         QStringLiteral("adno=新用户注册即送一个月VIP实时行情服务，点击了解详情|") + b + kVipPage.mid(1),
-        QStringLiteral("dl=") + b + QStringLiteral("soft/brelto"),
+        QStringLiteral("dl=") + (options_.packageUrl.isEmpty() ? b + QStringLiteral("soft/brelto") : options_.packageUrl),
         QStringLiteral("[/BRELTO]"),
     };
     // Every entry, the last included, ends with CR LF: the client reads a value up to a CR.

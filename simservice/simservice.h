@@ -78,6 +78,10 @@ public:
         int trickleByteMs = 100;        // between the bytes of a trickled answer
         int loginType = 0;              // the configuration's Logintype: non-zero needs a login
         bool bottomAdvert = true;       // false: the configuration names no advert page (botturl)
+        // The configuration's newest version (`new`) and its update package (`dl`); empty: the
+        // program's own version, and a package address of this service's.
+        QString newVersion;
+        QString packageUrl;
     };
 
     explicit SimService(Options options, QObject* parent = nullptr);

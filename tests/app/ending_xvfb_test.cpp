@@ -2,6 +2,8 @@
 // through its windows with xdotool under a window manager, as a user meets it.
 #include "platform/gbk.h"
 #include "simservice/simservice.h"
+#include "tests/support/compressed.h"
+#include "tests/support/fakehttpserver.h"
 #include "tests/support/localservice.h"
 #include "tests/support/childprogram.h"
 #include "tests/support/qtprint.h"
@@ -306,4 +308,59 @@ TEST_F(ProgramRun, WithoutARuntimeFolderTheNextStartStillHandsOver) {
         app.stop();
     }
     app.environment.clear();
+}
+
+// The configuration names a newer version whose package comes compressed, its stream cut short
+// inside a length that came whole (the way a proxy or a broken server hands it on). The download
+// fails: the program says so and ends, its executable and set.ini as they were, no package left;
+// the next start, the service well again, comes up as before.
+TEST_F(ProgramRun, AnUpdateCutShortChangesNothingAndTheProgramStartsAgain) {
+    QByteArray package; // an executable's mix of bytes, so that it packs to something of a size
+    for (quint32 i = 0; i < 400000; ++i)
+        package += static_cast<char>(((i * 7919) % 251) ^ (i >> 9));
+    const QByteArray gz = compressed(package, 15 + 16);
+    const QByteArray cut = gz.first(gz.size() * 2 / 5);
+    FakeServer packages;
+    packages.mode = FakeServer::Mode::Script;
+    packages.script = {"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Encoding: gzip\r\n"
+                       "Content-Length: " +
+                       QByteArray::number(cut.size()) + "\r\n\r\n" + cut};
+    ASSERT_TRUE(app.writeSettings({{QStringLiteral("username"), QStringLiteral("vip")}}));
+    const auto bytesOf = [&](const QString& name) {
+        QFile f(app.path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray program = bytesOf(QStringLiteral("brelto"));
+    const QByteArray settings = bytesOf(QStringLiteral("set.ini"));
+
+    SimService::Options options;
+    options.httpPort = 0;
+    options.newVersion = QStringLiteral("99.0");
+    options.packageUrl = packages.url(QStringLiteral("/pkg"));
+    {
+        SimService service(inTradingHours(options));
+        ASSERT_TRUE(service.start());
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(service.httpPort());
+        QProcess& updating = app.start({host, host, host});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return packages.requests > 0; }, 30000)) << "the package was never asked for";
+        const QString failed = desktop::waitForWindow(updating, QStringLiteral("^升级失败"));
+        EXPECT_FALSE(failed.isEmpty()) << "no word of the failed download";
+        if (!failed.isEmpty() && updating.state() == QProcess::Running)
+            desktop::press(failed, QStringLiteral("Return"));
+        EXPECT_TRUE(endsWithin(updating, 20000)) << "the program did not end after the failed update";
+    }
+    EXPECT_EQ(bytesOf(QStringLiteral("brelto")), program) << "the executable changed";
+    EXPECT_EQ(bytesOf(QStringLiteral("set.ini")), settings) << "set.ini changed";
+    for (const char* name : {"newfile", "otemp"})
+        EXPECT_FALSE(QFileInfo::exists(app.path(QString::fromLatin1(name)))) << name << " was left behind";
+
+    options.newVersion.clear();
+    options.packageUrl.clear();
+    SimService service(inTradingHours(options));
+    ASSERT_TRUE(service.start());
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(service.httpPort());
+    QProcess& again = app.start({host, host, host});
+    EXPECT_FALSE(desktop::waitForWindow(again, QStringLiteral("^Quillor V")).isEmpty())
+        << "the next start did not come up";
+    EXPECT_EQ(again.state(), QProcess::Running);
 }

@@ -95,7 +95,7 @@ TEST_F(Update, RunningMainWindowIsClosedInsteadOfEndingAtOnce) {
 TEST_F(Update, FailedDownloadLeavesTheProgramUntouched) {
     const QByteArray package(300000, 'P');
     QByteArray program; // an executable's mix of bytes, so that it packs to something of a size
-    for (int i = 0; i < 200000; ++i)
+    for (quint32 i = 0; i < 200000; ++i)
         program += static_cast<char>(((i * 7919) % 251) ^ (i >> 9));
     const QByteArray gz = compressed(program, 15 + 16);
     const QByteArray cut = gz.first(gz.size() * 2 / 5);
