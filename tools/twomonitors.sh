@@ -10,8 +10,8 @@ source "$here/wm.sh"
 work=$(mktemp -d)
 unset XAUTHORITY
 # -noreset: a server left without clients for a moment would reset and forget the monitors.
-Xvfb -displayfd 3 -noreset -screen 0 2560x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-server=$!
+start_display "$work/display" 2560x800 -noreset
+server=$display_pid
 finish() {
     [ -n "${wm_pid:-}" ] && stop_wm "$wm_pid" "$wm_home"
     kill "$server" 2>/dev/null
@@ -19,16 +19,11 @@ finish() {
     rm -rf "$work"
 }
 trap finish EXIT
-for _ in $(seq 1 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-number=$(tr -dc '0-9' <"$work/display")
-if [ -z "$number" ]; then
+if [ -z "$display_number" ]; then
     echo "twomonitors.sh: the virtual display did not start" >&2
     exit 1
 fi
-export DISPLAY=":$number"
+export DISPLAY=":$display_number"
 # The first monitor takes the screen's output, so that no monitor covers the whole.
 xrandr --setmonitor '*first' 1280/338x800/211+0+0 screen >/dev/null
 xrandr --setmonitor second 1280/338x800/211+1280+0 none
