@@ -6,14 +6,12 @@
 #include "companions/menuform.h"
 #include "companions/mini.h"
 #include "mainwindow/mainform.h"
-#include "platform/desktop.h"
 #include "market/quoterun.h"
+#include "platform/desktop.h"
 #include "platform/screen.h"
 #include "shell/usersettings.h"
 #include "state/usersettings.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 mainset::Host settingsHost(MainForm& main) {
     mainset::Host h;
