@@ -12,7 +12,6 @@
 #include "shell/usersettings.h"
 #include "state/usersettings.h"
 
-
 mainset::Host settingsHost(MainForm& main) {
     mainset::Host h;
     h.DoCaption = [&main] { main.quotes().DoCaption(); };
