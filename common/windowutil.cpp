@@ -2,6 +2,7 @@
 
 #include "common/appinfo.h"
 #include "companions/tray.h"
+#include "platform/desktop.h"
 #include "platform/forms.h"
 #include "platform/memory.h"
 #include "platform/programicon.h"
@@ -97,10 +98,10 @@ int taskbarHeightTwips(const QRect& screen, const QRect& workArea, int twipsPerP
 }
 
 int TaskbarHeight() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
+    const std::vector<platform::ScreenArea> screens = platform::desktopScreens();
+    if (screens.empty())
         return kFallbackTaskbarPixels * TwipsY;
-    return taskbarHeightTwips(screen->geometry(), screen->availableGeometry(), TwipsY);
+    return taskbarHeightTwips(screens.front().geometry, screens.front().workArea, TwipsY);
 }
 
 void FreeMemory() { (void)platform::trimMemory(); }

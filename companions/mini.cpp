@@ -4,6 +4,7 @@
 #include "common/windowutil.h"
 #include "companions/miniskins.h"
 #include "platform/boundary.h"
+#include "platform/desktop.h"
 #include "platform/keys.h"
 #include "platform/plaintip.h"
 #include "platform/screen.h"
@@ -73,7 +74,17 @@ MiniForm::MiniForm() : platform::Form(Qt::Tool | Qt::FramelessWindowHint) {
     m_back = {miniSkinPicture(pieces->left), miniSkinPicture(pieces->middle), miniSkinPicture(pieces->right)};
     m_width = (m_back[0].width() + m_back[1].width() + m_back[2].width()) * 15;
     m_height = m_back[0].height() * 15;
+    m_place.start(QPoint(x() * 15, y() * 15), QSize(m_width, m_height));
     setSizeTwips(m_width, m_height);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, platform::guard("mini screenAdded", [this](QScreen* s) {
+        followScreen(s);
+        screensChanged();
+    }));
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, platform::guard("mini screenRemoved", [this](QScreen*) {
+        screensChanged();
+    }));
+    for (QScreen* s : QGuiApplication::screens())
+        followScreen(s);
     setMiniShowHide([](bool show) {
         if (!platform::isLoaded<MiniForm>())
             return;
@@ -106,6 +117,7 @@ void MiniForm::formLoad() {
         CountExt();
         LoadMiniExt();
     }
+    m_place.watch();
     m_timer.start();
 }
 
@@ -120,6 +132,9 @@ void MiniForm::setSizeTwips(int width, int height) {
     m_width = std::max(width, 15);
     m_height = std::max(height, 15);
     setFixedSize(m_width / 15, m_height / 15);
+    readDesktop();
+    m_place.resize(QSize(m_width, m_height));
+    applyPlace();
     update();
 }
 
@@ -183,7 +198,6 @@ void MiniForm::SetCaption(const QString& TheCaption, int16_t Showt, const QStrin
     parts.labelsWidth = textWidth(priceFont(), m_price);
     parts.upsWidth = textWidth(priceFont(), m_change.caption);
     setSizeTwips(mini::captionWidth(parts), m_height);
-    keepOnScreen();
     setToolTip(platform::plainTip(m_cwVisible && !m_holdingTip.isEmpty() ? m_holdingTip : m_changeTip));
     LoadMiniExt();
     layoutPanel();
@@ -216,65 +230,86 @@ void MiniForm::LoadMiniExt() {
         return;
     }
     setSizeTwips(m_width, mini::windowHeight(MiniHeight, ExtCount, kRowHeight));
-    keepOnScreen();
 }
 
 void MiniForm::layoutPanel() { update(); }
 
-int MiniForm::screenWidthTwips() const {
-    const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-    return s == nullptr ? 1024 * 15 : s->geometry().width() * 15;
+void MiniForm::readDesktop() {
+    mini::Desktop desktop;
+    const auto twips = [](const QRect& r) {
+        return mini::Area{r.left() * 15, r.top() * 15, (r.left() + r.width()) * 15, (r.top() + r.height()) * 15};
+    };
+    for (const platform::ScreenArea& s : platform::desktopScreens())
+        desktop.push_back({twips(s.geometry), twips(s.workArea)});
+    m_place.setDesktop(std::move(desktop));
 }
 
-// A longer caption widens the window to the right, more rows of the list make it taller: its
-// change value stays on the screen and its last row above the taskbar.
-void MiniForm::keepOnScreen() {
-    const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-    if (s == nullptr) return;
-    const QRect area = s->availableGeometry();
-    const int left =
-        mini::leftWithin(dock(), area.left() * 15, (area.right() + 1) * 15, screenWidthTwips());
-    const int top = mini::topWithin(dock(), area.top() * 15, (area.bottom() + 1) * 15);
-    if (left != x() * 15 || top != y() * 15) move(left / 15, top / 15);
+void MiniForm::followScreen(QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, platform::guard("mini geometryChanged", [this](const QRect&) {
+        screensChanged();
+    }));
+    connect(screen, &QScreen::availableGeometryChanged, this,
+            platform::guard("mini availableGeometryChanged", [this](const QRect&) { screensChanged(); }));
 }
 
-mini::Dock MiniForm::dock() const {
-    return mini::Dock{x() * 15, y() * 15, m_width, m_height, Ishide, m_timer.isActive()};
+void MiniForm::screensChanged() {
+    readDesktop();
+    applyPlace();
 }
 
-void MiniForm::place(const mini::Dock& d) {
-    m_redockAt.reset();
-    move(d.left / 15, d.top / 15);
-    const bool docking = d.Ishide != Ishide;
-    Ishide = d.Ishide;
+void MiniForm::applyPlace() {
+    const QPoint at(m_place.at().x() / 15, m_place.at().y() / 15);
+    if (at != pos()) {
+        // The window system confirms each move later, in order: those are not the user's.
+        m_requested.push_back(at);
+        while (m_requested.size() > 64)
+            m_requested.pop_front();
+        m_applying = true;
+        move(at);
+        m_applying = false;
+    }
+    const bool docking = m_place.Ishide() != Ishide;
+    Ishide = m_place.Ishide();
     if (docking) {
         applyAlpha();
         // Out of its dock, it stands in front of what its sliver was above.
         if (!Ishide)
             raise();
     }
-    if (d.timerOn && !m_timer.isActive())
+    if (m_place.watching() && !m_timer.isActive())
         m_timer.start();
-    else if (!d.timerOn)
+    else if (!m_place.watching())
         m_timer.stop();
 }
 
+void MiniForm::open(std::optional<QPoint> remembered) {
+    readDesktop();
+    m_place.open(remembered, 20 * 15);
+    applyPlace();
+}
+
+void MiniForm::moveTo(QPoint twips) {
+    readDesktop();
+    m_place.userMove(twips);
+    applyPlace();
+}
+
 void MiniForm::HideMe() {
-    mini::Dock d = dock();
-    mini::HideMe(d, screenWidthTwips(), NoEdgeHide);
-    place(d);
+    readDesktop();
+    m_place.HideMe(NoEdgeHide);
+    applyPlace();
 }
 
 void MiniForm::ShowMe() {
-    mini::Dock d = dock();
-    mini::ShowMe(d, screenWidthTwips());
-    place(d);
+    readDesktop();
+    m_place.ShowMe();
+    applyPlace();
 }
 
 void MiniForm::tickAt(const QPoint& cursor) {
-    mini::Dock d = dock();
-    mini::tick(d, geometry(), cursor, screenWidthTwips(), NoEdgeHide);
-    place(d);
+    // The screens' own changes are heard as they happen; a look at the pointer reads none.
+    m_place.tick(geometry(), cursor, NoEdgeHide);
+    applyPlace();
 }
 
 bool MiniForm::overPanel(const QPoint& local) const { return local.y() * 15 < MiniHeight; }
@@ -294,7 +329,7 @@ void MiniForm::mousePressEvent(QMouseEvent* event) {
 
 void MiniForm::mouseMoveEvent(QMouseEvent* event) {
     if (m_dragging && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - m_dragOffset);
+        moveTo((event->globalPosition().toPoint() - m_dragOffset) * 15);
         return;
     }
     if (Ishide)
@@ -324,21 +359,38 @@ void MiniForm::showEvent(QShowEvent* event) {
     // No taskbar entry: the window manager is asked again each time the window maps.
     platform::skipTaskbar(this);
     // A window manager places a window it maps as it sees fit (on the screen, or at its top-left
-    // corner when part of it lies above the top edge): the window goes back where it was, a
-    // docked one to its dock.
-    m_redockAt = pos();
+    // corner when part of it lies above the top edge): the window goes back to its place.
+    m_mapping = true;
+    m_requested.clear();
 }
 
 void MiniForm::moveEvent(QMoveEvent* event) {
     platform::Form::moveEvent(event);
-    if (!m_redockAt)
+    if (m_applying)
         return;
-    // The program's own move (a drag, a slide out of the dock) puts the window where it is meant
-    // to be; a move from outside is the window manager's placement.
-    if (!event->spontaneous())
-        m_redockAt.reset();
-    else if (isVisible() && pos() != *m_redockAt)
-        move(*std::exchange(m_redockAt, std::nullopt));
+    const QPoint placed(m_place.at().x() / 15, m_place.at().y() / 15);
+    if (!event->spontaneous()) {
+        // The program moved the window itself, past the placement: that is where it is meant to be.
+        m_mapping = false;
+        if (pos() != placed)
+            moveTo(QPoint(x() * 15, y() * 15));
+        return;
+    }
+    if (m_mapping) {
+        m_mapping = false;
+        if (isVisible())
+            applyPlace();
+        return;
+    }
+    // The window system confirming the program's own moves, in order.
+    const auto confirmed = std::find(m_requested.begin(), m_requested.end(), pos());
+    if (confirmed != m_requested.end()) {
+        m_requested.erase(m_requested.begin(), confirmed + 1);
+        return;
+    }
+    // Moved from outside (the window manager's move on the user's behalf): the user's place.
+    if (pos() != placed)
+        moveTo(QPoint(x() * 15, y() * 15));
 }
 
 void MiniForm::paintEvent(QPaintEvent*) {

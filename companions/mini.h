@@ -1,6 +1,7 @@
 #pragma once
 
 #include "companions/minilogic.h"
+#include "companions/miniplace.h"
 #include "platform/forms.h"
 
 #include <QImage>
@@ -11,8 +12,11 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
+
+class QScreen;
 
 // The floating mini quote window: frameless, without a taskbar entry, translucent and optionally
 // top-most. It shows the current quote with its change, the position line and the extended list,
@@ -43,6 +47,13 @@ public:
     void resetChange();
     void HideMe();
     void ShowMe();
+    // Opens at the remembered place (twips), or without one at the first screen's bottom right
+    // corner, and watches the pointer.
+    void open(std::optional<QPoint> remembered);
+    // Puts the window at a place (twips) as the user would.
+    void moveTo(QPoint twips);
+    // Where the window stands and why.
+    [[nodiscard]] const mini::Placement& placement() const { return m_place; }
 
     // What the window shows, for its owner and tests.
     [[nodiscard]] QString priceText() const { return m_price; }
@@ -75,10 +86,12 @@ private:
     void layoutPanel();
     void applyAlpha();
     void setSizeTwips(int width, int height);
-    void keepOnScreen();
-    [[nodiscard]] mini::Dock dock() const;
-    void place(const mini::Dock& d);
-    [[nodiscard]] int screenWidthTwips() const;
+    // The screens as they are now, given to the placement.
+    void readDesktop();
+    // Moves the window where the placement has it and follows its docked state and watch.
+    void applyPlace();
+    void followScreen(QScreen* screen);
+    void screensChanged();
     [[nodiscard]] bool overPanel(const QPoint& local) const;
     void draw(QPainter& p) const;
 
@@ -94,8 +107,12 @@ private:
     QStringList m_rows;
     int m_rowCount = 1; // row 0 exists from the start
     QTimer m_timer;
-    // Where the window goes back to once the window manager has mapped it.
-    std::optional<QPoint> m_redockAt;
+    mini::Placement m_place;
+    bool m_applying = false; // a move of the window's own
+    // Shown and not yet placed by the window manager: its placement is undone.
+    bool m_mapping = false;
+    // Moves asked of the window system and not yet confirmed by it.
+    std::deque<QPoint> m_requested;
     // A drag in progress: the press point relative to the window, and whether a drop docks.
     bool m_dragging = false;
     bool m_dragDocks = false;

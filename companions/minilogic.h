@@ -1,8 +1,8 @@
 #pragma once
 
 // The mini quote window's decisions, without a widget: which skin pieces it wears, what the change
-// label says, how wide and tall it grows, what each list row reads and where it docks. The form
-// (mini.h) only applies the answers. All lengths are twips.
+// label says, how wide and tall it grows and what each list row reads; where it stands is
+// miniplace.h's. The form (mini.h) only applies the answers. All lengths are twips.
 
 #include <QPoint>
 #include <QRect>
@@ -72,32 +72,5 @@ struct WidthParts {
     return rows <= 0 ? miniHeight : miniHeight + rows * rowHeight;
 }
 [[nodiscard]] inline int rowTop(int miniHeight, int r, int rowHeight) { return miniHeight + r * rowHeight; }
-
-// Docking. The place is the window's in twips; Ishide and the watching timer go with it.
-struct Dock {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    bool Ishide = false;
-    bool timerOn = true;
-};
-
-// Left edge that keeps a window grown to d.width within the work area [areaLeft, areaRight]: a
-// window pushing past the right edge moves left; one docked behind the right edge stays docked.
-[[nodiscard]] int leftWithin(const Dock& d, int areaLeft, int areaRight, int screenWidth);
-
-// Top edge that keeps a window grown to d.height within the work area [areaTop, areaBottom] in
-// height: a window whose bottom passes the work area's (over the taskbar) moves up, no higher than
-// the work area's top unless it stood higher already; one docked at the top stays docked.
-[[nodiscard]] int topWithin(const Dock& d, int areaTop, int areaBottom);
-
-// Docks at the right edge (preferred) or the top when the window touches it within 90 twips.
-void HideMe(Dock& d, int screenWidth, bool noEdgeHide);
-// Brings a docked window back flush with the edge it went behind; starts watching again.
-void ShowMe(Dock& d, int screenWidth);
-// One watching tick with the window's rectangle and the cursor in pixels (edges count as inside):
-// a cursor outside stops the timer and tries to dock.
-void tick(Dock& d, const QRect& windowPixels, const QPoint& cursor, int screenWidth, bool noEdgeHide);
 
 } // namespace mini

@@ -1375,29 +1375,14 @@ void MainForm::OpenMini() {
     }
     const int x = rememberedTwips(GetIni(QStringLiteral("minix")));
     const int y = rememberedTwips(GetIni(QStringLiteral("miniy")));
-    if (x != 0) {
-        // Kept inside the work area, as a screen may have gone since.
-        QRect area(0, 0, 1024, 768);
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            area = screen->availableGeometry();
-        const QSize size = mini.size();
-        const int left = std::clamp(x / TwipsX, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
-        const int top = std::clamp(y / TwipsY, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
-        mini.move(left, top);
-        // Placed, it watches the pointer as a window just loaded does, so that its first tick
-        // docks it at this place: a tick while the start-up waited (on the service clock, say)
-        // may have docked it where it stood before and stopped the watch.
-        mini.ShowMe();
-    } else if (!mini.isVisible()) {
-        // No remembered place (first run): the corner the settings dialog puts it in, 20 pixels
-        // from the right edge, just above the taskbar.
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect full = screen->geometry();
-            mini.move(full.right() + 1 - mini.width() - 20,
-                      full.bottom() + 1 - TaskbarHeight() / TwipsY - mini.height());
-        }
-        mini.ShowMe();
-    }
+    // At the remembered place on whichever screen it is, or without one (first run) in the first
+    // screen's bottom right corner. Placed, it watches the pointer as a window just loaded does,
+    // so that its first look docks it at this place: a look while the start-up waited (on the
+    // service clock, say) may have docked it where it stood before and stopped the watch.
+    if (x != 0)
+        mini.open(QPoint(x, y));
+    else if (!mini.isVisible())
+        mini.open(std::nullopt);
     int alpha = AlphaValue;
     SetWindowAlpha(&mini, alpha, mini.keptOnTop());
     mini.show();

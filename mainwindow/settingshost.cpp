@@ -7,12 +7,10 @@
 #include "companions/mini.h"
 #include "mainwindow/mainform.h"
 #include "market/quoterun.h"
+#include "platform/desktop.h"
 #include "platform/screen.h"
 #include "shell/usersettings.h"
 #include "state/usersettings.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 
 mainset::Host settingsHost(MainForm& main) {
     mainset::Host h;
@@ -32,16 +30,16 @@ mainset::Host settingsHost(MainForm& main) {
     h.LoadMiniExt = [] { Mini().LoadMiniExt(); };
     h.hideMini = [] { Mini().hide(); };
     h.miniSizeTwips = [] { return QSize(Mini().width() * TwipsX, Mini().height() * TwipsY); };
-    h.moveMini = [](QPoint twips) { Mini().move(twips.x() / TwipsX, twips.y() / TwipsY); };
+    h.moveMini = [](QPoint twips) { Mini().moveTo(twips); };
     h.TraySetTip = [&main](const QString& tip) { main.TraySetTip(tip); };
     h.SetHotkey = [](const QString& action) {
         (void)SetHotkey(1, QStringLiteral("Ctrl+Alt,W"), action, &menuForm());
     };
     h.SetAutoRun = [](bool enable) { return SetAutoRun(enable); };
     h.screenTwips = [] {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize px = screen != nullptr ? screen->geometry().size() : QSize(1024, 768);
-        return QSize(px.width() * TwipsX, px.height() * TwipsY);
+        const std::vector<platform::ScreenArea> screens = platform::desktopScreens();
+        const QRect px = screens.empty() ? QRect(0, 0, 1024, 768) : screens.front().geometry;
+        return QSize((px.x() + px.width()) * TwipsX, (px.y() + px.height()) * TwipsY);
     };
     h.taskbarTwips = [] { return TaskbarHeight(); };
     h.resetMiniChange = [] { Mini().resetChange(); };

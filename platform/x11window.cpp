@@ -525,4 +525,43 @@ void mapAtRestoreGeometry(QWidget* window) {
 #endif
 }
 
+std::optional<QRect> desktopWorkArea() {
+#ifdef BRELTO_HAVE_XCB
+    if (qGuiApp == nullptr)
+        return std::nullopt;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+    if (c == nullptr)
+        return std::nullopt;
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (root == nullptr)
+        return std::nullopt;
+    const auto cardinals = [c, root](const char* name, uint32_t count) {
+        std::vector<uint32_t> values;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root->root, atom(c, name), XCB_ATOM_CARDINAL, 0, count), nullptr);
+        if (reply != nullptr && reply->format == 32) {
+            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            values.assign(v, v + xcb_get_property_value_length(reply) / 4);
+        }
+        free(reply);
+        return values;
+    };
+    const std::vector<uint32_t> current = cardinals("_NET_CURRENT_DESKTOP", 1);
+    const uint32_t desktop = current.empty() ? 0 : current[0];
+    if (desktop > 64)
+        return std::nullopt;
+    const std::vector<uint32_t> areas = cardinals("_NET_WORKAREA", 4 * (desktop + 1));
+    if (areas.size() < 4 * (static_cast<size_t>(desktop) + 1))
+        return std::nullopt;
+    const uint32_t* a = areas.data() + 4 * desktop;
+    const QRect area(static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]), static_cast<int>(a[3]));
+    if (area.isEmpty())
+        return std::nullopt;
+    return area;
+#else
+    return std::nullopt;
+#endif
+}
+
 } // namespace platform

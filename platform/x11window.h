@@ -62,4 +62,9 @@ void takeDesktopState(QWidget* window);
 // change of state that maps the window (leaving the minimised state maps a hidden window).
 void mapAtRestoreGeometry(QWidget* window);
 
+// The desktop's work area as its window manager states it for the current desktop (one
+// rectangle over all screens, in the desktop's pixels); empty where the platform is not X11 or
+// no window manager states one.
+[[nodiscard]] std::optional<QRect> desktopWorkArea();
+
 } // namespace platform

@@ -33,7 +33,7 @@ packages=(
     qt6-multimedia-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-arphic-uming fonts-wqy-microhei
-    xvfb xauth fluxbox xdotool x11-utils curl openssl
+    xvfb xauth fluxbox xdotool x11-utils x11-xserver-utils curl openssl
     libxcb1-dev
     clang
 )

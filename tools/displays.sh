@@ -27,15 +27,9 @@ trap finish EXIT
 
 unset XAUTHORITY
 for i in $(seq 1 "$count"); do
-    # The server picks a free display number itself and writes it out, so suites starting
-    # together never race for one.
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display$i" >/dev/null 2>&1 &
-    servers+=($!)
-    for _ in $(seq 1 100); do
-        [ -s "$work/display$i" ] && break
-        sleep 0.05
-    done
-    number=$(tr -dc '0-9' <"$work/display$i")
+    start_display "$work/display$i" 1280x800
+    servers+=("$display_pid")
+    number=$display_number
     if [ -z "$number" ]; then
         echo "displays.sh: a virtual display did not start" >&2
         exit 1

@@ -1,5 +1,22 @@
-# Sourced by the scripts that run programs on a virtual display: starts and stops the window
-# manager (fluxbox, which has a tray), as a user's desktop has one.
+# Sourced by the scripts that run programs on a virtual display: starts a virtual display, and
+# starts and stops the window manager (fluxbox, which has a tray), as a user's desktop has one.
+
+# Starts a virtual X server with one screen of SIZE (e.g. 1280x800) and any further server
+# options, writing its display number to FILE; sets display_pid and display_number (empty when
+# the server did not start). The server picks a free display number itself, so suites starting
+# together never race for one.
+#   start_display FILE SIZE [OPTION...]
+start_display() {
+    local file=$1 size=$2
+    shift 2
+    Xvfb -displayfd 3 "$@" -screen 0 "${size}x24" -nolisten tcp 3>"$file" >/dev/null 2>&1 &
+    display_pid=$!
+    for _ in $(seq 1 100); do
+        [ -s "$file" ] && break
+        sleep 0.05
+    done
+    display_number=$(tr -dc '0-9' <"$file")
+}
 
 # Starts fluxbox on $DISPLAY in a home folder of its own; sets wm_pid and wm_home.
 start_wm() {

@@ -119,14 +119,15 @@ TEST_F(MiniWindow, ListRowsSetTextsAndHeight) {
 }
 
 // Rows added to the list while the window sits in the bottom corner: it grows up, not over the
-// taskbar, and a list made shorter again leaves it where it is.
+// taskbar, and a list made shorter again brings it back where it was put.
 TEST_F(MiniWindow, MoreRowsKeepTheWindowAboveTheTaskbar) {
     MiniForm& mini = Mini();
     ExtCount = 0;
     mini.Loadskin(0);
     mini.show();
     const QRect area = mini.screen()->availableGeometry();
-    mini.move(area.right() + 1 - mini.width() - 20, area.bottom() + 1 - mini.height());
+    const QPoint put(area.right() + 1 - mini.width() - 20, area.bottom() + 1 - mini.height());
+    mini.move(put);
     for (const int rows : {1, 3}) {
         ExtShow = {true, true, false, true};
         ExtCount = static_cast<int16_t>(rows);
@@ -135,10 +136,12 @@ TEST_F(MiniWindow, MoreRowsKeepTheWindowAboveTheTaskbar) {
         EXPECT_LE(mini.y() + mini.height(), area.bottom() + 1) << rows << " rows reach over the taskbar";
         EXPECT_GE(mini.y(), area.top()) << rows;
     }
-    const int top = mini.y();
     ExtCount = 1;
     mini.LoadMiniExt();
-    EXPECT_EQ(mini.y(), top);
+    EXPECT_EQ(mini.y() + mini.height(), area.bottom() + 1);
+    ExtCount = 0;
+    mini.LoadMiniExt();
+    EXPECT_EQ(mini.pos(), put);
 }
 
 TEST_F(MiniWindow, CaptionStatesAndWidth) {

@@ -1,0 +1,405 @@
+// The Mini's place on the desktop, read from the X server, through every road that moves it (run
+// under tools/displays.sh): desktops {one screen; two monitors side by side with the taskbar on the
+// first} x the Mini's state {docked at the top, docked at the right, free in the middle of each
+// screen, against the seam, dropped low over the taskbar} x events {rows grown, rows shrunk, a
+// quote refresh, the boss key twice, 注销 and a new log-in, a restart of the program's windows};
+// and on two monitors, the second monitor going and coming back. After each the window stands docked with its sliver, or where the user left it, inside its
+// screen's work area when it grew. The program runs in this process; the two monitors are a
+// virtual screen of their own (tools/twomonitors.sh) that this executable runs on again.
+// Pictures: <build dir>/gallery/miniplace/*.png.
+#include "common/windowutil.h"
+#include "companions/mainset.h"
+#include "companions/mini.h"
+#include "market/quoterun.h"
+#include "tests/mainwindow/mainondisplay.h"
+
+#include <QCursor>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QScreen>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kPatienceMs = 20000; // a guard against hanging, not a measure
+constexpr int kRows = 4;
+constexpr int kSliver = 3;    // pixels of a docked window left on the screen
+constexpr int kRowHeight = 22;
+
+enum class State { DockedTop, DockedRight, FreeFirst, FreeSecond, AtTheSeam, DroppedLow };
+enum class Event { RowsGrown, RowsShrunk, Refresh, BossKeyTwice, LogOutAndIn, Restart };
+
+const char* nameOf(State s) {
+    switch (s) {
+    case State::DockedTop:
+        return "docked at the top";
+    case State::DockedRight:
+        return "docked at the right";
+    case State::FreeFirst:
+        return "free in the middle of the first screen";
+    case State::FreeSecond:
+        return "free in the middle of the second screen";
+    case State::AtTheSeam:
+        return "free against the seam";
+    case State::DroppedLow:
+        return "dropped low over the taskbar";
+    }
+    return "";
+}
+const char* nameOf(Event e) {
+    switch (e) {
+    case Event::RowsGrown:
+        return "rows grown";
+    case Event::RowsShrunk:
+        return "rows shrunk";
+    case Event::Refresh:
+        return "a quote refresh";
+    case Event::BossKeyTwice:
+        return "the boss key twice";
+    case Event::LogOutAndIn:
+        return "注销 and a new log-in";
+    case Event::Restart:
+        return "a restart";
+    }
+    return "";
+}
+
+// The X server's own word: the window's top-left corner on the root window.
+std::optional<QPoint> placeOnX(const QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || window.windowHandle() == nullptr)
+        return std::nullopt;
+    xcb_connection_t* c = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(window.winId()), root, 0, 0), nullptr);
+    if (r == nullptr)
+        return std::nullopt;
+    const QPoint at(r->dst_x, r->dst_y);
+    free(r);
+    return at;
+}
+
+// The bottom of the desktop's work area as the window manager states it (its taskbar on the
+// first screen).
+int workAreaBottom() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const char name[] = "_NET_WORKAREA";
+    xcb_intern_atom_reply_t* a =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    int bottom = 0;
+    if (a != nullptr) {
+        xcb_get_property_reply_t* p =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, a->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        if (p != nullptr && xcb_get_property_value_length(p) >= 16) {
+            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(p));
+            bottom = static_cast<int>(v[1] + v[3]);
+        }
+        free(p);
+        free(a);
+    }
+    return bottom;
+}
+
+class MiniPlaceTable : public MainOnDisplay {
+protected:
+    MiniPlaceTable() : MainOnDisplay(QStringLiteral("MINIPLACE")) {}
+
+    void SetUp() override {
+        MainOnDisplay::SetUp();
+        if (IsSkipped())
+            return;
+        if (QGuiApplication::platformName() != u"xcb")
+            GTEST_SKIP() << "needs an X display with a window manager";
+        ClientId = makeClientId();
+        // A user who shows the Mini, with docking on, and no remembered place yet.
+        write(QStringLiteral("set.ini"),
+              QStringLiteral("[Main Set]\r\nsetup=1\r\nma=%1\r\nmini=1\r\nNoAutohide=0\r\n").arg(ClientId).toLatin1());
+        service = startLocalService({});
+        ASSERT_TRUE(service);
+    }
+    void TearDown() override {
+        if (platform::isLoaded<MainSet>())
+            mainSet().unload();
+        MainOnDisplay::TearDown();
+        platform::unloadAll();
+        platform::pauseMs(0);
+    }
+
+    // The pointer where it touches no Mini of the table: the user's hand on the main window.
+    static void pointerAway() { QCursor::setPos(60, 330); }
+
+    // A guest's log-in: from the login window a log-out leaves open, or, at a start, as the
+    // program's first window.
+    bool logIn(bool atStart = false) {
+        LoginForm& login = loginForm();
+        if (!atStart && !waitUntil([&login] { return login.Command1->isEnabled(); }, kPatienceMs))
+            return false;
+        login.Command2_Click();
+        if (!waitUntil([] { return MainStarted && platform::isLoaded<MainForm>() && platform::isLoaded<MiniForm>() &&
+                                   Mini().isVisible() && ProdCount > kRows; },
+                       kPatienceMs))
+            return false;
+        Main().showNormal();
+        Main().setGeometry(0, 0, 1280, 800);
+        pointerAway();
+        return true;
+    }
+
+    bool logOut() {
+        Main().MainBar_ButtonClick(0, QStringLiteral("login"));
+        const bool out = waitUntil(
+            [] { return !MainStarted && !platform::isLoaded<MainForm>() && platform::isLoaded<LoginForm>(); },
+            kPatienceMs);
+        closeBoxes();
+        return out;
+    }
+
+    // The program's windows end as at its close (the settings written by the main window's
+    // unloading), and it starts again from its login window.
+    void restart() {
+        Main().unload();
+        platform::unloadAll();
+        platform::pauseMs(0);
+        // What a new process starts with.
+        ConfigLoaded = LoggedIn = IsVip = MainStarted = UseRealtime = PushLost = false;
+        LogoutPending = LoggedInThisRun = LogoutUnderWay = false;
+        UserName.clear();
+    }
+
+    // The user drags the Mini by its quote panel until its top-left corner is at `to`.
+    static void drag(QPoint to) {
+        MiniForm& mini = Mini();
+        if (mini.Ishide)
+            mini.ShowMe();
+        const QPoint grab(12, 8);
+        const QPoint from = mini.pos() + grab;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(grab), QPointF(from), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&mini, &press);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint at = from + (to + grab - from) * step / 4;
+            QMouseEvent move(QEvent::MouseMove, QPointF(at - mini.pos()), QPointF(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(&mini, &move);
+            platform::pauseMs(10);
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to + grab - mini.pos()), QPointF(to + grab),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&mini, &release);
+        pointerAway();
+    }
+
+    // Ticks or unticks the first rows of 扩展显示 in the settings dialog, as the user does.
+    void setRows(bool ticked) {
+        Main().openSettings();
+        MainSet& dialog = mainSet();
+        for (int i = 0; i < kRows && i < dialog.List1->count(); ++i)
+            dialog.List1->item(i)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+        dialog.unload();
+        pointerAway();
+    }
+
+    // Waits until the X server has the Mini at `expected` (docked or not as said); a failure
+    // names the place it has instead.
+    static void expectPlace(QPoint expected, bool docked, const std::string& row) {
+        std::optional<QPoint> seen;
+        const bool there = waitUntil(
+            [&] {
+                seen = platform::isLoaded<MiniForm>() && Mini().isVisible() ? placeOnX(Mini()) : std::nullopt;
+                return seen == expected && Mini().Ishide == docked;
+            },
+            5000);
+        EXPECT_TRUE(there) << row << ": expected " << (docked ? "docked " : "free ") << expected.x() << ","
+                           << expected.y() << ", X has " << (seen ? seen->x() : -9999) << ","
+                           << (seen ? seen->y() : -9999) << (platform::isLoaded<MiniForm>() && Mini().Ishide
+                                                                 ? " docked"
+                                                                 : " free");
+        // Still there a moment later, past a quote refresh's worth of the watch.
+        platform::pauseMs(120);
+        if (there) {
+            EXPECT_EQ(placeOnX(Mini()), expected) << row << ": moved after settling";
+        }
+    }
+
+    void runTable(bool twoMonitors);
+};
+
+void MiniPlaceTable::runTable(bool twoMonitors) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), twoMonitors ? 2 : 1) << "screens Qt sees";
+    const QRect first(0, 0, 1280, 800);
+    const QRect second = twoMonitors ? QRect(1280, 0, 1280, 800) : first;
+    const QRect outer = twoMonitors ? second : first; // the screen with the desktop's right edge
+    const int workBottom = workAreaBottom();
+    ASSERT_GT(workBottom, 600);
+    ASSERT_LT(workBottom, 800) << "no taskbar on the first screen";
+
+    ASSERT_TRUE(logIn(true));
+    MiniForm& mini = Mini();
+    // Without a remembered place: the first screen's bottom right corner, above its taskbar.
+    {
+        const QSize size = mini.size();
+        expectPlace({first.right() + 1 - 20 - size.width(), workBottom - size.height()}, false, "first opening");
+        savePicture(QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, outer.right() + 1, 800).toImage(),
+                    twoMonitors ? QStringLiteral("two-first-opening.png") : QStringLiteral("one-first-opening.png"),
+                    QStringLiteral("miniplace"));
+    }
+
+    std::vector<State> states{State::DockedTop, State::DockedRight, State::FreeFirst, State::DroppedLow};
+    if (twoMonitors) {
+        states.push_back(State::FreeSecond);
+        states.push_back(State::AtTheSeam);
+    }
+    const Event events[] = {Event::RowsGrown,    Event::RowsShrunk,  Event::Refresh,
+                            Event::BossKeyTwice, Event::LogOutAndIn, Event::Restart};
+    for (const State state : states) {
+        const QSize size = Mini().size();
+        const int h0 = size.height();
+        // Where the user drops it: docked at the top of the screen with the outer right edge, at
+        // the right of that screen, in the middle of a screen, its right edge 2 pixels short of
+        // the seam, or with its bottom 12 pixels down into the taskbar.
+        QPoint drop;
+        switch (state) {
+        case State::DockedTop:
+            drop = {outer.left() + 500, outer.top() + 4};
+            break;
+        case State::DockedRight:
+            drop = {outer.right() + 1 - size.width() + 2, 300};
+            break;
+        case State::FreeFirst:
+            drop = first.center() - QPoint(size.width() / 2, size.height() / 2);
+            break;
+        case State::FreeSecond:
+            drop = second.center() - QPoint(size.width() / 2, size.height() / 2);
+            break;
+        case State::AtTheSeam:
+            drop = {first.right() + 1 - 2 - size.width(), 300};
+            break;
+        case State::DroppedLow:
+            drop = {200, workBottom + 12 - h0};
+            break;
+        }
+        drag(drop);
+        const bool docked = state == State::DockedTop || state == State::DockedRight;
+        // The model's answer, written out: docked with its sliver, else where it was left, moved
+        // up only as far as the work area needs when it grew.
+        const auto expected = [&](int height) {
+            switch (state) {
+            case State::DockedTop:
+                return QPoint(drop.x(), outer.top() + kSliver - height);
+            case State::DockedRight:
+                return QPoint(outer.right() + 1 - kSliver, drop.y());
+            case State::DroppedLow:
+                return QPoint(drop.x(), height > h0 ? std::min(drop.y(), workBottom - height) : drop.y());
+            default:
+                return drop;
+            }
+        };
+        const std::string stateRow = std::string(twoMonitors ? "two monitors" : "one screen") + " x " + nameOf(state);
+        expectPlace(expected(h0), docked, stateRow + " x the drop");
+        for (const Event event : events) {
+            const std::string row = stateRow + " x " + nameOf(event);
+            int height = h0;
+            switch (event) {
+            case Event::RowsGrown:
+                setRows(true);
+                height = h0 + kRows * kRowHeight;
+                break;
+            case Event::RowsShrunk:
+                setRows(false);
+                break;
+            case Event::Refresh:
+                Main().quotes().DoCaption();
+                break;
+            case Event::BossKeyTwice:
+                ShowHideMain();
+                ASSERT_TRUE(waitUntil([] { return !Mini().isVisible(); }, kPatienceMs)) << row;
+                platform::pauseMs(100);
+                ShowHideMain();
+                ASSERT_TRUE(waitUntil([] { return Mini().isVisible(); }, kPatienceMs)) << row;
+                pointerAway();
+                break;
+            case Event::LogOutAndIn:
+                ASSERT_TRUE(logOut()) << row;
+                ASSERT_TRUE(logIn()) << row;
+                break;
+            case Event::Restart:
+                restart();
+                ASSERT_TRUE(logIn(true)) << row;
+                break;
+            }
+            ASSERT_EQ(Mini().height(), height) << row;
+            expectPlace(expected(height), docked, row);
+            if (event == Event::RowsGrown && !docked) {
+                const QRect on = Mini().geometry();
+                const QRect work(0, 0, outer.right() + 1, workBottom);
+                EXPECT_TRUE(work.contains(on)) << row << ": grown out of the work area";
+            }
+            if (event == Event::RowsGrown && (state == State::DockedTop || state == State::FreeSecond))
+                savePicture(QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, outer.right() + 1, 800).toImage(),
+                            QStringLiteral("%1-%2-grown.png")
+                                .arg(twoMonitors ? QStringLiteral("two") : QStringLiteral("one"),
+                                     state == State::DockedTop ? QStringLiteral("docked-top")
+                                                               : QStringLiteral("second-screen")),
+                            QStringLiteral("miniplace"));
+        }
+    }
+    if (!twoMonitors)
+        return;
+    // A change of screens: docked at the second monitor's right edge when the second monitor
+    // goes, it docks at the first's; when the second comes back, that edge is a seam again and
+    // the window comes out flush with it.
+    drag({second.right() + 1 - Mini().width() + 2, 300});
+    expectPlace({second.right() + 1 - kSliver, 300}, true, "docked at the second's right");
+    const auto xrandr = [](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("xrandr"), args);
+        return p.waitForFinished(5000) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(xrandr({QStringLiteral("--delmonitor"), QStringLiteral("second")}));
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 1; }, kPatienceMs));
+    expectPlace({first.right() + 1 - kSliver, 300}, true, "the second monitor gone");
+    ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("second"),
+                        QStringLiteral("1280/338x800/211+1280+0"), QStringLiteral("none")}));
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 2; }, kPatienceMs));
+    expectPlace({first.right() + 1 - Mini().width(), 300}, false, "the second monitor back");
+}
+
+} // namespace
+
+TEST_F(MiniPlaceTable, OneScreen) { runTable(false); }
+
+// Run by TwoMonitorsSideBySide on a desktop of two monitors.
+TEST_F(MiniPlaceTable, DISABLED_OnThisDesktop) {
+    if (qEnvironmentVariableIsEmpty("BRELTO_TWO_MONITORS"))
+        GTEST_SKIP() << "run by MiniPlaceTable.TwoMonitorsSideBySide";
+    runTable(true);
+}
+
+TEST_F(MiniPlaceTable, TwoMonitorsSideBySide) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The child finds its display in DISPLAY, not in the one ctest handed this test.
+    env.remove(QStringLiteral("CTEST_RESOURCE_GROUP_0_DISPLAYS"));
+    env.insert(QStringLiteral("BRELTO_TWO_MONITORS"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("bash"), {QStringLiteral(BRELTO_SOURCE_DIR "/tools/twomonitors.sh"),
+                                         QCoreApplication::applicationFilePath(),
+                                         QStringLiteral("--gtest_filter=MiniPlaceTable.DISABLED_OnThisDesktop"),
+                                         QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(10 * 60 * 1000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.right(6000).toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.right(6000).toStdString();
+}

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs a command on a desktop of two monitors side by side, each 1280 x 800: one virtual screen of
+# 2560 x 800 split into two RandR monitors (the first the primary), with fluxbox, whose toolbar
+# (the taskbar) stands on the first monitor. The display and the window manager end with the
+# command; its exit status is this script's.
+#   bash tools/twomonitors.sh COMMAND...
+set -u
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/wm.sh"
+work=$(mktemp -d)
+unset XAUTHORITY
+# -noreset: a server left without clients for a moment would reset and forget the monitors.
+start_display "$work/display" 2560x800 -noreset
+server=$display_pid
+finish() {
+    [ -n "${wm_pid:-}" ] && stop_wm "$wm_pid" "$wm_home"
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    rm -rf "$work"
+}
+trap finish EXIT
+if [ -z "$display_number" ]; then
+    echo "twomonitors.sh: the virtual display did not start" >&2
+    exit 1
+fi
+export DISPLAY=":$display_number"
+# The first monitor takes the screen's output, so that no monitor covers the whole.
+xrandr --setmonitor '*first' 1280/338x800/211+0+0 screen >/dev/null
+xrandr --setmonitor second 1280/338x800/211+1280+0 none
+start_wm
+"$@"
