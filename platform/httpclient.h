@@ -68,7 +68,9 @@ class HttpTransfer : public QObject {
     Q_DISABLE_COPY_MOVE(HttpTransfer)
 public:
     static constexpr qsizetype kTurnBytes = 2 * 1024 * 1024;
-    static constexpr qsizetype kReadBytes = 256 * 1024;
+    // What one read from the socket may take: large reads keep a big download to few passes of
+    // the event loop; decoding no longer grows with it, as it goes an inflate step at a time.
+    static constexpr qsizetype kReadBytes = 1024 * 1024;
     static constexpr int kMaxMoves = 5;
 
     struct Request {
