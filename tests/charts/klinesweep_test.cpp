@@ -1,7 +1,8 @@
 // The candlestick chart swept across every period of the simulated market's instruments (two-
 // and four-decimal prices among them), at the sizes of a 1280 pixel screen, a 720x540 window and
 // the smallest window, on one control as a user drives it: one period after another, then the
-// next instrument, with the crosshair pressed in the middle before each change. Each drawing is
+// next instrument, with the crosshair pressed in the middle before each change, on a Friday, the
+// first Monday of a year and a leap day. Each drawing is
 // read from what the surface recorded: the price axis shows one count of decimals, no two
 // neighbouring labels read alike and its steps read evenly; the averages are drawn where the
 // closes put them (not steps of a rounded price) and their labels show the instrument's decimals;
@@ -38,7 +39,8 @@ namespace {
 
 constexpr ChartSize kSizes[] = {{"1280", 1010, 560}, {"720x540", 480, 330}, {"smallest", 390, 300}};
 
-const QDate kToday(2026, 12, 11);
+// A Friday, the first Monday of a year, a leap day.
+const QDate kDays[] = {QDate(2026, 12, 11), QDate(2027, 1, 4), QDate(2028, 2, 29)};
 
 // One trading day's 720 two-minute prices; today's end at slot `upTo` (zeros after it).
 QString seriesText(const SimMarket& market, int i, QDate d, int upTo = 720) {
@@ -50,16 +52,16 @@ QString seriesText(const SimMarket& market, int i, QDate d, int upTo = 720) {
 }
 
 // The bar text of period p (0 daily, 1 weekly, 2..5 the minute periods) as the host builds it.
-QString barsOf(const SimMarket& market, int i, int16_t period) {
+QString barsOf(const SimMarket& market, int i, int16_t period, QDate today) {
     if (period < 2) {
-        const QString rows = simDailyRows(market, i, kToday, 120);
+        const QString rows = simDailyRows(market, i, today, 120);
         if (period == 1)
             return weeklyBars(rows, rows.section(u',', 2, 2).toFloat());
         int16_t count = 89;
         return dailyBars(rows, count);
     }
     IntradayInput in;
-    QDate d = kToday;
+    QDate d = today;
     for (size_t k = 0; k < 3; d = d.addDays(-1)) {
         if (!SimMarket::isTradingDate(d))
             continue;
@@ -67,7 +69,7 @@ QString barsOf(const SimMarket& market, int i, int16_t period) {
         in.dates[k] = platform::shortDateText(d);
         ++k;
     }
-    in.price = static_cast<float>(market.series(i, kToday)[332]);
+    in.price = static_cast<float>(market.series(i, today)[332]);
     return intradayBars(period, in);
 }
 
@@ -158,7 +160,7 @@ void expectAveragesFollowTheCloses(const Kline& k, const RecordingSurface& s, in
 
 class KlineSweep : public ::testing::Test {
 protected:
-    void SetUp() override { RmbRate = static_cast<float>(market.rmbFactor(kToday, 700)); }
+    void SetUp() override { RmbRate = static_cast<float>(market.rmbFactor(kDays[0], 700)); }
     void TearDown() override {
         RmbRate = 0;
         platform::unload<KlineForms>();
@@ -171,110 +173,113 @@ protected:
 TEST_F(KlineSweep, ReadOutsAxisAndAveragesBelongToTheChartShown) {
     const QString dir = QStringLiteral(BRELTO_GALLERY_DIR "/charts");
     ASSERT_TRUE(QDir().mkpath(dir));
-    for (const ChartSize& size : kSizes) {
-        auto* surface = new RecordingSurface(0, 0);
-        Kline k{std::unique_ptr<platform::Surface>(surface)};
-        k.resize(size.width, size.height);
-        k.show();
-        const double W = size.width * 15.0;
-        const double H = size.height * 15.0;
-        for (size_t i = 0; i < SimMarket::instruments().size(); ++i) {
-            const SimMarket::Instrument& ins = SimMarket::instruments()[i];
-            for (int16_t period = 0; period <= 5; ++period) {
-                SCOPED_TRACE(testing::Message() << size.name << ", " << ins.code.toStdString() << ", "
-                                                << kOptionCaptions().value(period).toStdString());
-                // The crosshair of the chart before, pressed in its middle and released.
-                if (k.dataReady()) {
-                    k.mouseDownTw(1, 0, W / 2, H / 2);
-                    k.mouseUpTw(1, 0, W / 2, H / 2);
-                }
-                surface->clearOps();
-                const QString bars = barsOf(market, static_cast<int>(i), period);
-                const std::optional<float> pad = klinePadding(period);
-                k.DrawKline(bars, ins.name, kOptionCaptions().value(period), pad.value_or(0.03f));
-                ASSERT_TRUE(k.dataReady());
-                const KLayout& l = k.layout();
+    for (const QDate& today : kDays) {
+        for (const ChartSize& size : kSizes) {
+            auto* surface = new RecordingSurface(0, 0);
+            Kline k{std::unique_ptr<platform::Surface>(surface)};
+            k.resize(size.width, size.height);
+            k.show();
+            const double W = size.width * 15.0;
+            const double H = size.height * 15.0;
+            for (size_t i = 0; i < SimMarket::instruments().size(); ++i) {
+                const SimMarket::Instrument& ins = SimMarket::instruments()[i];
+                for (int16_t period = 0; period <= 5; ++period) {
+                    SCOPED_TRACE(testing::Message() << today.toString(Qt::ISODate).toStdString() << ", " << size.name
+                                                    << ", " << ins.code.toStdString() << ", "
+                                                    << kOptionCaptions().value(period).toStdString());
+                    // The crosshair of the chart before, pressed in its middle and released.
+                    if (k.dataReady()) {
+                        k.mouseDownTw(1, 0, W / 2, H / 2);
+                        k.mouseUpTw(1, 0, W / 2, H / 2);
+                    }
+                    surface->clearOps();
+                    const QString bars = barsOf(market, static_cast<int>(i), period, today);
+                    const std::optional<float> pad = klinePadding(period);
+                    k.DrawKline(bars, ins.name, kOptionCaptions().value(period), pad.value_or(0.03f));
+                    ASSERT_TRUE(k.dataReady());
+                    const KLayout& l = k.layout();
 
-                const QStringList axis = axisTexts(*surface, H);
-                ASSERT_GE(axis.size(), 2);
-                for (qsizetype a = 1; a < axis.size(); ++a) {
-                    EXPECT_NE(axis[a], axis[a - 1]) << "neighbouring axis labels alike: "
-                                                    << axis.join(u' ').toStdString();
-                    EXPECT_EQ(shownDecimals(axis[a]), shownDecimals(axis[0]))
-                        << "one column, two counts of decimals: " << axis.join(u' ').toStdString();
-                }
-                EXPECT_TRUE(charts::stepsEven(axis)) << axis.join(u' ').toStdString();
+                    const QStringList axis = axisTexts(*surface, H);
+                    ASSERT_GE(axis.size(), 2);
+                    for (qsizetype a = 1; a < axis.size(); ++a) {
+                        EXPECT_NE(axis[a], axis[a - 1]) << "neighbouring axis labels alike: "
+                                                        << axis.join(u' ').toStdString();
+                        EXPECT_EQ(shownDecimals(axis[a]), shownDecimals(axis[0]))
+                            << "one column, two counts of decimals: " << axis.join(u' ').toStdString();
+                    }
+                    EXPECT_TRUE(charts::stepsEven(axis)) << axis.join(u' ').toStdString();
 
-                expectAveragesFollowTheCloses(k, *surface, chartDecimals(ins));
-                for (size_t a = 0; a < 5; ++a) {
-                    const QString number = k.Label1s[a].Caption.section(u':', 1);
-                    if (number.isEmpty())
-                        continue; // too few bars for this average
-                    EXPECT_EQ(shownDecimals(number), chartDecimals(ins)) << k.Label1s[a].Caption.toStdString();
-                }
+                    expectAveragesFollowTheCloses(k, *surface, chartDecimals(ins));
+                    for (size_t a = 0; a < 5; ++a) {
+                        const QString number = k.Label1s[a].Caption.section(u':', 1);
+                        if (number.isEmpty())
+                            continue; // too few bars for this average
+                        EXPECT_EQ(shownDecimals(number), chartDecimals(ins)) << k.Label1s[a].Caption.toStdString();
+                    }
 
-                const int last = LastRealBar(k.bars());
-                const double past = std::min(kKMarginLeft + (k.bars().size() + 0.5) * l.slotWidth,
-                                             W - kKMarginRight - 15);
-                const double middle = kKMarginTop + l.plotHeight / 2;
-                struct Press {
-                    const char* where;
-                    double x, y;
-                } presses[] = {
-                    {"past the newest candle", past, middle},
-                    {"just above the plot", W / 2, kKMarginTop - 15},
-                    {"on the plot's top line", W / 2, kKMarginTop},
-                    {"just below the plot", W / 2, H - kKMarginBottom + 15},
-                    {"past the newest candle, just above the plot", past, kKMarginTop - 15},
-                };
-                for (const Press& p : presses) {
-                    k.mouseDownTw(1, 0, p.x, p.y);
-                    expectReadoutsOfThisChart(k, p.where);
-                    k.mouseUpTw(1, 0, p.x, p.y);
+                    const int last = LastRealBar(k.bars());
+                    const double past = std::min(kKMarginLeft + (k.bars().size() + 0.5) * l.slotWidth,
+                                                 W - kKMarginRight - 15);
+                    const double middle = kKMarginTop + l.plotHeight / 2;
+                    struct Press {
+                        const char* where;
+                        double x, y;
+                    } presses[] = {
+                        {"past the newest candle", past, middle},
+                        {"just above the plot", W / 2, kKMarginTop - 15},
+                        {"on the plot's top line", W / 2, kKMarginTop},
+                        {"just below the plot", W / 2, H - kKMarginBottom + 15},
+                        {"past the newest candle, just above the plot", past, kKMarginTop - 15},
+                    };
+                    for (const Press& p : presses) {
+                        k.mouseDownTw(1, 0, p.x, p.y);
+                        expectReadoutsOfThisChart(k, p.where);
+                        k.mouseUpTw(1, 0, p.x, p.y);
+                    }
+                    // Past the newest candle the date read-out shows the newest bar with a date.
+                    k.mouseDownTw(1, 0, past, middle);
+                    EXPECT_TRUE(k.Labelb.Visible && k.Labelx.Visible);
+                    EXPECT_EQ(k.curBar(), nearestBar(k.bars(), static_cast<int>(k.bars().size())));
+                    EXPECT_GE(k.curBar(), last);
+                    if (today == kDays[0] && size.width == 480 && (period == 0 || period == 5) &&
+                        (ins.code == QStringLiteral("usdcny") || ins.code == QStringLiteral("mgold"))) {
+                        // The same chart painted, pressed at the same place.
+                        Kline painted;
+                        painted.resize(size.width, size.height);
+                        painted.DrawKline(bars, ins.name, kOptionCaptions().value(period), pad.value_or(0.03f));
+                        painted.setNowcaption(QStringLiteral("%1,%2,%3,%4,0,-").arg(k.bars()[last].section(u',', 1, 1),
+                                                                                   k.bars()[last].section(u',', 3, 3),
+                                                                                   k.bars()[last].section(u',', 4, 4),
+                                                                                   k.bars()[last].section(u',', 2, 2)));
+                        painted.mouseDownTw(1, 0, past, middle);
+                        EXPECT_TRUE(painted.frame().save(dir + QStringLiteral("/klinesweep_%1_%2.png")
+                                                                   .arg(ins.code, period == 0 ? QStringLiteral("daily")
+                                                                                              : QStringLiteral("5min"))));
+                    }
+                    k.mouseUpTw(1, 0, past, middle);
+                    if (HasFailure())
+                        return;
                 }
-                // Past the newest candle the date read-out shows the newest bar with a date.
-                k.mouseDownTw(1, 0, past, middle);
-                EXPECT_TRUE(k.Labelb.Visible && k.Labelx.Visible);
-                EXPECT_EQ(k.curBar(), nearestBar(k.bars(), static_cast<int>(k.bars().size())));
-                EXPECT_GE(k.curBar(), last);
-                if (size.width == 480 && (period == 0 || period == 5) &&
-                    (ins.code == QStringLiteral("usdcny") || ins.code == QStringLiteral("mgold"))) {
-                    // The same chart painted, pressed at the same place.
-                    Kline painted;
-                    painted.resize(size.width, size.height);
-                    painted.DrawKline(bars, ins.name, kOptionCaptions().value(period), pad.value_or(0.03f));
-                    painted.setNowcaption(QStringLiteral("%1,%2,%3,%4,0,-").arg(k.bars()[last].section(u',', 1, 1),
-                                                                               k.bars()[last].section(u',', 3, 3),
-                                                                               k.bars()[last].section(u',', 4, 4),
-                                                                               k.bars()[last].section(u',', 2, 2)));
-                    painted.mouseDownTw(1, 0, past, middle);
-                    EXPECT_TRUE(painted.frame().save(dir + QStringLiteral("/klinesweep_%1_%2.png")
-                                                               .arg(ins.code, period == 0 ? QStringLiteral("daily")
-                                                                                          : QStringLiteral("5min"))));
-                }
-                k.mouseUpTw(1, 0, past, middle);
-                if (HasFailure())
-                    return;
             }
-        }
-        // The crosshair mode held over a chart while the period and the instrument change under it.
-        k.mouseDownTw(1, 0, W / 2, H / 2);
-        k.mouseUpTw(1, 0, W / 2, H / 2);
-        k.dblClick();
-        k.mouseMoveTw(0, 0, W - kKMarginRight - 30, H / 3);
-        for (size_t i = 0; i < SimMarket::instruments().size(); i += 3) {
-            for (int16_t period : {0, 3, 5, 1}) {
-                SCOPED_TRACE(testing::Message() << size.name << ", crosshair mode, "
-                                                << SimMarket::instruments()[i].code.toStdString() << ", period " << period);
-                k.DrawKline(barsOf(market, static_cast<int>(i), period), SimMarket::instruments()[i].name,
-                            kOptionCaptions().value(period));
-                expectReadoutsOfThisChart(k, "after the change");
-                EXPECT_TRUE(k.Labelb.Visible);
-                k.mouseMoveTw(0, 0, W / 2, kKMarginTop - 15);
-                expectReadoutsOfThisChart(k, "moved above the plot");
-                k.mouseMoveTw(0, 0, W - kKMarginRight - 30, H / 3);
+            // The crosshair mode held over a chart while the period and the instrument change under it.
+            k.mouseDownTw(1, 0, W / 2, H / 2);
+            k.mouseUpTw(1, 0, W / 2, H / 2);
+            k.dblClick();
+            k.mouseMoveTw(0, 0, W - kKMarginRight - 30, H / 3);
+            for (size_t i = 0; i < SimMarket::instruments().size(); i += 3) {
+                for (int16_t period : {0, 3, 5, 1}) {
+                    SCOPED_TRACE(testing::Message() << size.name << ", crosshair mode, "
+                                                    << SimMarket::instruments()[i].code.toStdString() << ", period " << period);
+                    k.DrawKline(barsOf(market, static_cast<int>(i), period, today), SimMarket::instruments()[i].name,
+                                kOptionCaptions().value(period));
+                    expectReadoutsOfThisChart(k, "after the change");
+                    EXPECT_TRUE(k.Labelb.Visible);
+                    k.mouseMoveTw(0, 0, W / 2, kKMarginTop - 15);
+                    expectReadoutsOfThisChart(k, "moved above the plot");
+                    k.mouseMoveTw(0, 0, W - kKMarginRight - 30, H / 3);
+                }
             }
+            k.dblClick();
         }
-        k.dblClick();
     }
 }
