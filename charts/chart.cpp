@@ -372,7 +372,7 @@ void Chart::printCaptions(const std::vector<Caption>& captions, double y, bool n
         texts << c.text;
     }
     const std::vector<bool> shown = newestKept ? charts::spacedLabelsFromLast(spans, texts, kLabelGap)
-                                               : charts::spacedLabels(spans, texts, kLabelGap);
+                                               : charts::spacedEvenLabels(spans, texts, kLabelGap);
     const double height = s.TextHeight(QStringLiteral("I"));
     m_captionBoxes.clear();
     for (size_t i = 0; i < captions.size(); ++i) {
@@ -626,34 +626,11 @@ void Chart::Xie(int32_t Xiex, int32_t Xiey, int32_t Xcolor, const QString& Xfont
     update();
 }
 
+// The legend stands in the plot's top corner, where the series' high touches the top line: a
+// white box would hide that part of the line, so it is the one-entry case of DrawLegend.
 void Chart::LineLegend(const QString& LegendArray, OleColor ColorArray, int32_t CuY, int32_t Cux) {
-    syncSize();
     m_beginfo.Visible = false;
-    Surface& s = *m_surface;
-    m_legendX = charts::legendX(Cux, W());
-    m_legendY = charts::legendY(CuY, H());
-    s.CurrentY = m_legendY + 50;
-    const double top = rounded(s.CurrentY);
-    const double tw = s.TextWidth(LegendArray);
-    const auto w = static_cast<int32_t>(tw > 0 ? rounded(tw) : 0);
-    s.Print();
-    m_legendRight = m_legendX + w + 300;
-    const double bottom = s.CurrentY;
-    m_legendBottom = bottom + 40;
-    s.FilledBox(m_legendX, m_legendY, m_legendRight, bottom + 40, kWhite);
-    s.Box(m_legendX, m_legendY, m_legendRight, bottom, kGreyText);
-    m_textBoxes.push_back({static_cast<double>(m_legendX), static_cast<double>(m_legendY),
-                           static_cast<double>(m_legendRight), m_legendBottom});
-
-    const auto y0 = static_cast<int32_t>(top);
-    const charts::TwipRect swatch = charts::legendSwatch(m_legendX, y0);
-    s.FilledBox(swatch.x1, swatch.y1, swatch.x2, swatch.y2, ColorArray);
-    s.CurrentX = m_legendX + 300;
-    s.CurrentY = y0;
-    s.ForeColor = ColorArray;
-    s.Print(LegendArray);
-    s.ForeColor = kBlack;
-    update();
+    DrawLegend({LegendArray}, {ColorArray}, CuY, Cux);
 }
 
 void Chart::DrawLegend(const QStringList& LegendArray, const QList<OleColor>& ColorArray,

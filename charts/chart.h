@@ -141,7 +141,7 @@ public:
     // platform::VbError 380 (what was set so far stays).
     void Xie(int32_t Xiex, int32_t Xiey, int32_t Xcolor, const QString& Xfont, int32_t Xfontsize,
              const QString& Xfontstr, bool Xbold, float Duiqi);
-    // A legend of one entry on a white box; a 0 corner takes its default.
+    // A legend of one entry, drawn as DrawLegend draws one; a 0 corner takes its default.
     void LineLegend(const QString& LegendArray, platform::OleColor ColorArray, int32_t CuY,
                     int32_t Cux);
     // A legend of several entries in an outline over the chart, which stays in view inside it;

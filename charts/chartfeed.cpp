@@ -57,9 +57,9 @@ QString maxMinLegend(const FeedPlan& plan) {
            + platform::singleText(plan.min);
 }
 
-// A pane too narrow for the whole title names the instrument alone.
+// A pane too narrow for the whole title names the instrument alone, shortened where it must be.
 XieText title(int16_t i, const QString& range) {
-    return {220, 0, 255, 12, ProdName[i] + range, true, 1, {ProdName[i]}};
+    return {220, 0, 255, 12, ProdName[i] + range, true, 1, {ProdName[i]}, true};
 }
 
 // An information line at alignment 2; `shorter` for a pane too narrow for it.
@@ -155,9 +155,11 @@ QStringList tickCaptions(int16_t tickCount, int n) {
 }
 
 QString klineCaption(int16_t i) {
+    // An instrument quoted in ten-thousandths moves less than a cent: its change keeps four.
+    const bool four = DecimalCount(mostPreciseSample(i)) > 2;
     return QStringList{platform::singleText(ProdOpen[i]), platform::singleText(ProdHigh[i]),
                        platform::singleText(ProdLow[i]), platform::singleText(ProdPrice[i][0]),
-                       FormatChange(ProdPrev[i], false), QStringLiteral("-")}
+                       FormatChange(ProdPrev[i], four), QStringLiteral("-")}
         .join(QLatin1Char(','));
 }
 
@@ -437,7 +439,10 @@ void applyFeedPlan(Chart& chart, const FeedPlan& plan) {
         const QFont drawn = platform::surfaceFont(kSong, t.size, t.bold);
         // Xie places by the regular weight's width.
         const QFont placing = platform::surfaceFont(kSong, t.size, false);
-        const PaneText text{QStringList{t.text} + t.shorter, t.align, t.x, t.y,
+        QStringList forms = QStringList{t.text} + t.shorter;
+        if (t.elide)
+            forms += elidedForms(forms.last());
+        const PaneText text{forms, t.align, t.x, t.y,
                             {[&drawn](const QString& x) { return platform::textWidthTwips(drawn, x); },
                              [&placing](const QString& x) { return platform::textWidthTwips(placing, x); },
                              platform::lineHeightTwips(drawn)}};

@@ -52,6 +52,9 @@ struct XieText {
     float align = 0;
     // Shorter forms of the text, longest first, for a pane too small for it.
     QStringList shorter;
+    // Where even the shortest form does not fit, it is printed with characters cut from its end
+    // and "…" rather than left out.
+    bool elide = false;
     bool operator==(const XieText&) const = default;
 };
 

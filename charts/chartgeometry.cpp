@@ -452,26 +452,44 @@ bool evenlyStrided(const std::vector<bool>& shown) {
 
 } // namespace
 
-std::vector<bool> spacedAxisLabels(const std::vector<LabelSpan>& spans, const QStringList& texts,
-                                   double gap) {
-    std::vector<bool> shown = keepBottomLabel(spans, texts, gap);
-    if (evenlyStrided(shown)) return shown;
-    // A level left out between printed ones reads as a level missing: every k-th level is
-    // labelled instead, counted from the bottom one, for the smallest k at which all of them stand
-    // apart and read differently.
+namespace {
+
+// Every k-th label counted from the first (or from the last), for the smallest k at which all of
+// them stand apart and read differently; nullopt where no k does.
+std::optional<std::vector<bool>> everyKthLabel(const std::vector<LabelSpan>& spans,
+                                               const QStringList& texts, double gap, bool fromLast) {
     const size_t last = spans.size() - 1;
     for (size_t stride = 2; stride <= last; ++stride) {
         std::vector<bool> every(spans.size(), false);
         QStringList strided;
         for (size_t i = 0; i < spans.size(); ++i) {
-            const bool level = (last - i) % stride == 0 && i < static_cast<size_t>(texts.size()) &&
+            const size_t counted = fromLast ? last - i : i;
+            const bool level = counted % stride == 0 && i < static_cast<size_t>(texts.size()) &&
                                !texts[static_cast<qsizetype>(i)].isEmpty();
             strided.push_back(level ? texts[static_cast<qsizetype>(i)] : QString());
             every[i] = level;
         }
         if (spacedLabels(spans, strided, gap) == every && evenlyStrided(every)) return every;
     }
-    return shown;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<bool> spacedAxisLabels(const std::vector<LabelSpan>& spans, const QStringList& texts,
+                                   double gap) {
+    std::vector<bool> shown = keepBottomLabel(spans, texts, gap);
+    if (evenlyStrided(shown)) return shown;
+    // A level left out between printed ones reads as a level missing: every k-th level is
+    // labelled instead, counted from the bottom one.
+    return everyKthLabel(spans, texts, gap, true).value_or(shown);
+}
+
+std::vector<bool> spacedEvenLabels(const std::vector<LabelSpan>& spans, const QStringList& texts,
+                                   double gap) {
+    std::vector<bool> shown = spacedLabels(spans, texts, gap);
+    if (spans.empty() || evenlyStrided(shown)) return shown;
+    return everyKthLabel(spans, texts, gap, false).value_or(shown);
 }
 
 int32_t legendX(int32_t Cux, double W) {

@@ -152,6 +152,12 @@ struct LabelSpan {
 // printed, for the smallest k at which they all stand apart.
 [[nodiscard]] std::vector<bool> spacedAxisLabels(const std::vector<LabelSpan>& spans,
                                                  const QStringList& texts, double gap);
+// spacedLabels for captions along a time axis: where one would be left out between printed ones
+// (6 8 10 14 18), every k-th caption from the first is printed, for the smallest k at which they
+// all stand apart, so the printed hours step evenly (where the closing one meets the chart's edge,
+// a k that leaves it out: 6 12 18 24 6, else 6 14 22 6).
+[[nodiscard]] std::vector<bool> spacedEvenLabels(const std::vector<LabelSpan>& spans,
+                                                 const QStringList& texts, double gap);
 
 // Legend box corner: the given one, or a 0 replaced by W - 2600 (x) or H - 1550 (y).
 [[nodiscard]] int32_t legendX(int32_t Cux, double W);

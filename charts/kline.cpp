@@ -359,6 +359,7 @@ void Kline::paintChart(float MaxMinBai) {
         m_read.closes = readCloses(m_bars);
         m_read.ticks = monthTicks(m_bars);
         m_read.lastReal = LastRealBar(m_bars);
+        m_read.decimals = barDecimals(m_bars);
         m_read.text = m_barText;
     }
     const std::optional<KLayout> l = klineLayout(W, H, m_bars.size(), m_read.range, MaxMinBai);
@@ -397,7 +398,9 @@ void Kline::paintChart(float MaxMinBai) {
         gridValues.push_back(gridValue(*l, i));
     const charts::TextMeasure measure = [&s](const QString& t) { return s.TextWidth(t); };
     const QStringList gridTexts =
-        charts::fitLabels(gridValues, 2, kKMarginLeft - 2 * kMarginPad, measure, gridText).texts;
+        charts::fitAxisLabels(gridValues, m_read.decimals, kKMaxDecimals,
+                              kKMarginLeft - 2 * kMarginPad, measure, gridText)
+            .texts;
     for (int i = 0; i <= 15; ++i) {
         const double y = 250 + i * l->rowHeight;
         if (i >= 1 && i <= 14)
@@ -449,7 +452,8 @@ void Kline::paintChart(float MaxMinBai) {
         autoSize(Label1s[k]);
         if (m_bars.size() - 1 <= N)
             continue;
-        const std::vector<QString> values = movingAverage(m_read.closes, N, lastReal);
+        const std::vector<QString> values =
+            movingAverage(m_read.closes, N, lastReal, m_read.decimals);
         const MaLine line = maLine(values, N);
         s.ForeColor = kMaColours[k];
         for (const auto& [a, b] : line.segments)
@@ -457,7 +461,7 @@ void Kline::paintChart(float MaxMinBai) {
                    l->yOf(platform::CDbl(values[b])), kMaColours[k]);
         if (line.lastBar >= 0) {
             Label1s[k].Caption =
-                maLabelText(N, platform::CDbl(values[line.lastBar]), KRmb, NowRmb);
+                maLabelText(N, platform::CDbl(values[line.lastBar]), KRmb, NowRmb, m_read.decimals);
             autoSize(Label1s[k]);
         }
     }
@@ -471,6 +475,7 @@ void Kline::paintChart(float MaxMinBai) {
     QString none;
     ShowCaption(none);
     m_dataReady = true;
+    retakeCross(true);
 }
 
 void Kline::setNowcaption(const QString& text) {
@@ -479,7 +484,8 @@ void Kline::setNowcaption(const QString& text) {
 }
 
 void Kline::ShowCaption(QString& Text) {
-    const std::optional<KCaption> c = ShowCaptionTexts(Text, m_lastCaption, KRmb, NowRmb);
+    const std::optional<KCaption> c =
+        ShowCaptionTexts(Text, m_lastCaption, KRmb, NowRmb, m_read.decimals);
     if (!c)
         return;
     cKai.Caption = c->kai;
@@ -530,46 +536,80 @@ void Kline::tracking(bool down, int button, double x, double y) {
         return;
     const double W = m_surface->ScaleWidth();
     const double H = m_surface->ScaleHeight();
-    if (y > 250 && y < H - 210) {
+    const bool insideWidth = x > kKMarginLeft && x < W - kKMarginRight;
+    // A press above or below the plot has no price: the read-out of an earlier press would stand
+    // there with a figure that is not this one's.
+    if (down && insideWidth && !(y > kKMarginTop && y < H - kKMarginBottom))
+        m_priceValid = false;
+    placeCross(x, y, !down);
+    // A press beside the plot shows nothing.
+    if (down && insideWidth)
+        m_held = true;
+    if (m_held || m_crossOn)
+        showCross();
+    overlayChanged();
+}
+
+void Kline::placeCross(double x, double y, bool fillDataWindow) {
+    m_pointer = {x, y};
+    const double W = m_surface->ScaleWidth();
+    const double H = m_surface->ScaleHeight();
+    const int decimals = m_read.decimals;
+    if (y > kKMarginTop && y < H - kKMarginBottom) {
         Linex = {630, y, W - 120, y, Linex.Visible};
-        Labelx.Caption = priceAtY(m_layout, y);
+        Labelx.Caption = priceAtY(m_layout, y, decimals);
         Labelx.Left = 0;
         // Both stay above the date strip, off its month numbers.
         Labelx.Top = std::min(y - Labelx.Height / 2, H - 210 - Labelx.Height);
-        if (!down) {
-            Labely.Caption = platform::singleText(static_cast<float>(
-                platform::Round(platform::Val(Labelx.Caption) * NowRmb, 2)));
-            Labely.Top = std::min(y - Labely.Height / 2, H - 210 - Labely.Height);
-        }
+        Labely.Caption = platform::singleText(static_cast<float>(
+            platform::Round(platform::Val(Labelx.Caption) * NowRmb, decimals)));
+        Labely.Top = std::min(y - Labely.Height / 2, H - 210 - Labely.Height);
         fitCrossLabels(W);
         keepOffHeadRow(Labely);
         coverWholeOrNone(Labelx, H);
         coverWholeOrNone(Labely, H);
+        m_priceValid = true;
     }
-    if (x > 630 && x < W - 120) {
-        Liney = {x, 280, x, H - 210, Liney.Visible};
-        m_curBar = curBarFromX(x, m_layout.slotWidth);
-        if (m_curBar >= 0 && m_curBar < m_bars.size() && !m_bars[m_curBar].isEmpty()) {
-            m_barFields = m_bars[m_curBar].split(u',');
-            Labelb.Caption = m_barFields[0];
-            autoSize(Labelb);
-            if (!down && platform::isLoaded<KlineForms>() && !Klineforms().isHidden())
-                Klineforms().showValues(dataWindowValues(m_barFields));
-        }
-        Labelb.Top = H - 180;
-        // In the date strip at both ends, clear of the price labels beside it, and over whole
-        // month numbers, never half of one.
-        autoSize(Labelb);
-        const auto [left, width] = boxCoveringWhole(x - Labelb.Width / 2, Labelb.Width, m_tickSpans, kKMarginLeft, W);
-        Labelb.Left = left;
-        Labelb.Width = width;
-        if (down) {
-            Linex.Visible = Liney.Visible = Labelx.Visible = Labelb.Visible = true;
-            if (m_crossOn)
-                Labely.Visible = true;
-        }
+    if (!(x > kKMarginLeft && x < W - kKMarginRight))
+        return;
+    Liney = {x, 280, x, H - 210, Liney.Visible};
+    m_lineyValid = true;
+    // Past the newest candle, or over an unfilled bucket, the read-out shows the nearest bar.
+    const int bar = nearestBar(m_bars, curBarFromX(x, m_layout.slotWidth));
+    m_barValid = bar >= 0;
+    if (m_barValid) {
+        m_curBar = bar;
+        m_barFields = m_bars[bar].split(u',');
+        Labelb.Caption = m_barFields[0];
     }
-    overlayChanged();
+    if (fillDataWindow && platform::isLoaded<KlineForms>() && !Klineforms().isHidden()) {
+        if (m_barValid)
+            Klineforms().showValues(dataWindowValues(m_barFields, decimals));
+        else
+            Klineforms().clearValues();
+    }
+    Labelb.Top = H - 180;
+    // In the date strip at both ends, clear of the price labels beside it, and over whole
+    // month numbers, never half of one.
+    autoSize(Labelb);
+    const auto [left, width] = boxCoveringWhole(x - Labelb.Width / 2, Labelb.Width, m_tickSpans, kKMarginLeft, W);
+    Labelb.Left = left;
+    Labelb.Width = width;
+}
+
+void Kline::showCross() {
+    Linex.Visible = Labelx.Visible = m_priceValid;
+    Labely.Visible = m_crossOn && m_priceValid;
+    Liney.Visible = m_lineyValid;
+    Labelb.Visible = m_barValid;
+}
+
+void Kline::retakeCross(bool fillDataWindow) {
+    m_priceValid = m_lineyValid = m_barValid = false;
+    if (!(m_held || m_crossOn) || !m_dataReady)
+        return;
+    placeCross(m_pointer.x(), m_pointer.y(), fillDataWindow);
+    showCross();
 }
 
 namespace {
@@ -601,6 +641,7 @@ void Kline::mouseMoveTw(int button, int shift, double x, double y) {
 void Kline::mouseUpTw(int button, int shift, double x, double y) {
     const MouseArgs a = mouseArgs(button, shift, x, y);
     emit MouseUp(a.button, a.shift, a.x, a.y);
+    m_held = false;
     if (m_crossOn)
         return;
     Linex.Visible = Liney.Visible = Labelx.Visible = Labely.Visible = Labelb.Visible = false;
@@ -613,7 +654,6 @@ void Kline::dblClick() {
     emit DblClick();
     m_crossOn = !m_crossOn;
     if (m_crossOn) {
-        Linex.Visible = Liney.Visible = Labelx.Visible = Labely.Visible = Labelb.Visible = true;
         KlineForms& f = Klineforms();
         f.hide();
         f.setWindowTitle(Label5.Caption + u' ' + Label6.Caption);
@@ -622,6 +662,9 @@ void Kline::dblClick() {
                                static_cast<int>(std::ceil((Label1s[0].Top + Label1s[0].Height) /
                                                           TwipsY))));
         f.showForm(window());
+        // The read-outs come up with what the chart shows at the pointer, or not at all; the new
+        // data window waits for the mouse.
+        retakeCross(false);
     } else {
         platform::unload<KlineForms>();
         Linex.Visible = Liney.Visible = Labelx.Visible = Labely.Visible = Labelb.Visible = false;
@@ -911,6 +954,11 @@ void KlineForms::showValues(const DataWindowValues& v) {
         pal.setColor(QPalette::WindowText, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
         klfLabels[8]->setPalette(pal);
     }
+}
+
+void KlineForms::clearValues() {
+    for (int i : {15, 14, 12, 11, 10, 9, 8})
+        klfLabels[i]->clear();
 }
 
 void KlineForms::keyPressEvent(QKeyEvent* event) {

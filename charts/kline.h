@@ -164,6 +164,14 @@ private:
     void syncSize();
     void paintChart(float MaxMinBai);
     void tracking(bool down, int button, double x, double y);
+    // Fills the crosshair's lines and read-outs for the pointer at (x, y) from this drawing: the
+    // price parts where y is inside the plot's height, the bar parts where x is inside its width.
+    void placeCross(double x, double y, bool fillDataWindow);
+    // Shows what holds a figure of this drawing while the crosshair is up, hides the rest.
+    void showCross();
+    // A drawing replaced the bars or the scale, or the crosshair mode came on: what the crosshair
+    // shows is taken again at the pointer, so no read-out keeps a figure of another chart.
+    void retakeCross(bool fillDataWindow);
     void autoSize(ChartLabel& label) const;
     void placeHeadRow();
     // The crosshair's price read-outs in a room their captions fit, the right one inside the chart.
@@ -185,6 +193,7 @@ private:
         std::vector<BarCloses> closes;
         std::vector<std::pair<int, int>> ticks;
         int lastReal = 0;
+        int decimals = kKMinDecimals;
     };
     ReadBars m_read;
     QStringList m_barFields;
@@ -192,6 +201,13 @@ private:
     std::vector<std::pair<double, double>> m_tickSpans; // the date strip's month texts, in twips
     std::vector<charts::TwipRect> m_textBoxes;          // the price labels and the date strip's texts
     int m_curBar = 0;
+    // The pointer of the last crosshair event, and which parts of the crosshair hold a figure of
+    // the drawing now shown; m_held while the left button holds the crosshair up.
+    QPointF m_pointer;
+    bool m_priceValid = false;
+    bool m_lineyValid = false;
+    bool m_barValid = false;
+    bool m_held = false;
     bool m_crossOn = false;
     bool m_dataReady = false;
     QString m_lastCaption;
@@ -218,6 +234,8 @@ public:
     std::array<QLabel*, 16> klfLabels{};
     // Fills the value labels; values the bar cannot give keep their text.
     void showValues(const DataWindowValues& v);
+    // Empties the value labels: the crosshair stands on no bar of the chart shown.
+    void clearValues();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

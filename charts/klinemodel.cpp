@@ -13,9 +13,9 @@ namespace {
 
 QString field(const QStringList& f, int i) { return i < f.size() ? f[i] : QString(); }
 
-// The "000.00" pattern: at least three integer digits, two decimals.
-QString threeDigits(double v) {
-    QString t = platform::formatFixed(v, 2);
+// The "000.00" pattern: at least three integer digits, two decimals (or the instrument's).
+QString threeDigits(double v, int decimals = kKMinDecimals) {
+    QString t = platform::formatFixed(v, decimals);
     const bool negative = t.startsWith(u'-');
     if (negative)
         t.remove(0, 1);
@@ -59,6 +59,19 @@ std::optional<KLayout> klineLayout(double W, double H, qsizetype recordCount, Pr
     l.rowHeight = l.plotHeight / 15;
     l.priceStep = (l.priceMax - l.priceMin) / 15;
     return l;
+}
+
+int barDecimals(const QStringList& bars) {
+    int decimals = kKMinDecimals;
+    for (const QString& bar : bars) {
+        if (bar.isEmpty())
+            continue;
+        const QStringList f = bar.split(u',');
+        for (int i = 1; i <= 4 && i < f.size(); ++i)
+            if (platform::IsNumeric(f[i]))
+                decimals = std::max<int>(decimals, DecimalCount(static_cast<float>(Val(f[i]))));
+    }
+    return std::min(decimals, kKMaxDecimals);
 }
 
 int LastRealBar(const QStringList& bars) {
@@ -110,11 +123,12 @@ std::vector<BarCloses> readCloses(const QStringList& bars) {
     return out;
 }
 
-std::vector<QString> movingAverage(const QStringList& bars, int N, int lastRealBar) {
-    return movingAverage(readCloses(bars), N, lastRealBar);
+std::vector<QString> movingAverage(const QStringList& bars, int N, int lastRealBar, int decimals) {
+    return movingAverage(readCloses(bars), N, lastRealBar, decimals);
 }
 
-std::vector<QString> movingAverage(const std::vector<BarCloses>& bars, int N, int lastRealBar) {
+std::vector<QString> movingAverage(const std::vector<BarCloses>& bars, int N, int lastRealBar,
+                                   int decimals) {
     const auto count = static_cast<int>(bars.size());
     std::vector<QString> values(static_cast<size_t>(count));
     if (count - 1 <= N)
@@ -132,7 +146,7 @@ std::vector<QString> movingAverage(const std::vector<BarCloses>& bars, int N, in
         }
         if (whole)
             values[static_cast<size_t>(j)] =
-                platform::singleText(static_cast<float>(platform::Round(sum / N, 2)));
+                platform::singleText(static_cast<float>(platform::Round(sum / N, decimals)));
     }
     return values;
 }
@@ -166,8 +180,8 @@ QPoint dataWindowPlace(const QRect& chart, const QSize& window, const QRect& scr
     return {x, y};
 }
 
-QString maLabelText(int N, double average, bool kRmb, float nowRmb) {
-    return QStringLiteral("MA%1:").arg(N) + threeDigits(kRmb ? average * nowRmb : average);
+QString maLabelText(int N, double average, bool kRmb, float nowRmb, int decimals) {
+    return QStringLiteral("MA%1:").arg(N) + threeDigits(kRmb ? average * nowRmb : average, decimals);
 }
 
 double gridValue(const KLayout& l, int i) {
@@ -216,7 +230,7 @@ std::vector<MonthCaption> monthCaptions(const std::vector<std::pair<int, int>>& 
 }
 
 std::optional<KCaption> ShowCaptionTexts(QString& text, QString& lastCaption, bool kRmb,
-                                         float nowRmb) {
+                                         float nowRmb, int decimals) {
     if (!text.contains(u',')) {
         if (!lastCaption.contains(u','))
             return std::nullopt;
@@ -236,13 +250,13 @@ std::optional<KCaption> ShowCaptionTexts(QString& text, QString& lastCaption, bo
         return c;
     }
     const auto rmb = [&](const QString& s) {
-        return threeDigits(static_cast<double>(platform::CSng(s) * nowRmb));
+        return threeDigits(static_cast<double>(platform::CSng(s) * nowRmb), decimals);
     };
     c.kai = rmb(f[0]);
     c.max = rmb(f[1]);
     c.min = rmb(f[2]);
     c.shou = rmb(f[3]);
-    c.zd = platform::formatFixed(static_cast<double>(platform::CSng(f[4]) * nowRmb), 2) + u' ' +
+    c.zd = platform::formatFixed(static_cast<double>(platform::CSng(f[4]) * nowRmb), decimals) + u' ' +
            f[5];
     return c;
 }
@@ -259,7 +273,7 @@ KlineKey klineKeyAction(int keyCode) {
     }
 }
 
-DataWindowValues dataWindowValues(const QStringList& f) {
+DataWindowValues dataWindowValues(const QStringList& f, int decimals) {
     DataWindowValues v;
     if (f.isEmpty())
         return v;
@@ -275,8 +289,9 @@ DataWindowValues dataWindowValues(const QStringList& f) {
     if (f.size() > 4)
         v.low = f[4];
     if (f.size() > 2 && platform::IsNumeric(f[1]) && platform::IsNumeric(f[2])) {
-        const double change = platform::Round(platform::CDbl(f[2]) - platform::CDbl(f[1]), 2);
-        v.change = platform::formatFixed(change, 2);
+        const double change =
+            platform::Round(platform::CDbl(f[2]) - platform::CDbl(f[1]), decimals);
+        v.change = platform::formatFixed(change, decimals);
         v.changeColour = change > 0 ? 255 : 0xFF00;
     }
     return v;
@@ -286,9 +301,22 @@ int curBarFromX(double x, double slotWidth) {
     return static_cast<int>(std::floor((x - kKMarginLeft) / slotWidth));
 }
 
-QString priceAtY(const KLayout& l, double y) {
-    return platform::singleText(
-        static_cast<float>(platform::Round(l.priceMax - l.pricePerTwip * (y - kKMarginTop), 2)));
+QString priceAtY(const KLayout& l, double y, int decimals) {
+    return platform::singleText(static_cast<float>(
+        platform::Round(l.priceMax - l.pricePerTwip * (y - kKMarginTop), decimals)));
+}
+
+int nearestBar(const QStringList& bars, int slot) {
+    const auto last = static_cast<int>(bars.size()) - 1;
+    const auto dated = [&bars, last](int i) { return i >= 0 && i <= last && bars[i].contains(u','); };
+    const int from = std::clamp(slot, 0, std::max(last, 0));
+    for (int d = 0; d <= last; ++d) {
+        if (dated(from - d))
+            return from - d;
+        if (dated(from + d))
+            return from + d;
+    }
+    return -1;
 }
 
 std::vector<std::optional<double>> fitHeadRow(const std::vector<HeadItem>& items, double right,

@@ -60,6 +60,12 @@ struct PriceRange {
 [[nodiscard]] std::optional<KLayout> klineLayout(double W, double H, qsizetype recordCount,
                                                  PriceRange range, float maxMinBai);
 
+// The decimals the instrument is quoted to, read off the bars' prices: its figures (axis labels,
+// averages, read-outs) show as many, never fewer than the grid's two nor more than four.
+inline constexpr int kKMinDecimals = 2;
+inline constexpr int kKMaxDecimals = 4;
+[[nodiscard]] int barDecimals(const QStringList& bars);
+
 // The last record that is not a placeholder (empty, or four equal price texts); 0 when none.
 [[nodiscard]] int LastRealBar(const QStringList& bars);
 
@@ -75,7 +81,8 @@ struct Candle {
 // Moving average of period N per record ("" where there is none). A window that meets an empty
 // record, or one whose open and close both read 0, gives no average at that bar rather than a
 // short sum divided by N.
-[[nodiscard]] std::vector<QString> movingAverage(const QStringList& bars, int N, int lastRealBar);
+[[nodiscard]] std::vector<QString> movingAverage(const QStringList& bars, int N, int lastRealBar,
+                                                 int decimals = kKMinDecimals);
 // The records read once, for the five averages of one drawing.
 struct BarCloses {
     bool empty = true;
@@ -85,7 +92,7 @@ struct BarCloses {
 };
 [[nodiscard]] std::vector<BarCloses> readCloses(const QStringList& bars);
 [[nodiscard]] std::vector<QString> movingAverage(const std::vector<BarCloses>& bars, int N,
-                                                 int lastRealBar);
+                                                 int lastRealBar, int decimals = kKMinDecimals);
 inline constexpr std::array<int, 5> kMaPeriods = {5, 10, 20, 30, 60};
 inline constexpr std::array<platform::OleColor, 5> kMaColours = {0xFFFFFF, 0xFFFF, 0xFF00FF,
                                                                  0xFF00, 0xFFFF00};
@@ -93,7 +100,8 @@ inline constexpr std::array<platform::OleColor, 5> kMaColours = {0xFFFFFF, 0xFFF
 // The label of an average the drawing could not give a value (too few bars): no number, so the
 // label does not read as a price of 0.
 [[nodiscard]] QString maNoValueText(int N);
-[[nodiscard]] QString maLabelText(int N, double average, bool kRmb, float nowRmb);
+[[nodiscard]] QString maLabelText(int N, double average, bool kRmb, float nowRmb,
+                                  int decimals = kKMinDecimals);
 // Consecutive pairs of bars joined by the average's line; the last bar of the line, -1 if none.
 struct MaLine {
     std::vector<std::pair<int, int>> segments;
@@ -132,7 +140,8 @@ struct KCaption {
 // Applies ShowCaption's rules: a text without "," takes lastCaption (and text receives it); a text
 // without six fields is ignored. lastCaption takes an accepted text.
 [[nodiscard]] std::optional<KCaption> ShowCaptionTexts(QString& text, QString& lastCaption,
-                                                       bool kRmb, float nowRmb);
+                                                       bool kRmb, float nowRmb,
+                                                       int decimals = kKMinDecimals);
 
 // The head row (instrument, period, then each read-out after its heading), left to right: each
 // item keeps its design left unless the item before it, as wide as its text, reaches past that; it
@@ -170,7 +179,8 @@ struct DataWindowValues {
     std::optional<QString> date, weekday, open, close, high, low, change;
     platform::OleColor changeColour = 0xFF00;
 };
-[[nodiscard]] DataWindowValues dataWindowValues(const QStringList& fields);
+[[nodiscard]] DataWindowValues dataWindowValues(const QStringList& fields,
+                                                int decimals = kKMinDecimals);
 
 // A read-out box [left, left + width) placed over a strip of texts (spans, each [from, to)) and
 // kept within [lo, hi]: grown over every text it would cut, so no text shows a part beside the
@@ -181,4 +191,8 @@ struct DataWindowValues {
 
 // The slot under X, and the price under Y.
 [[nodiscard]] int curBarFromX(double x, double slotWidth);
-[[nodiscard]] QString priceAtY(const KLayout& l, double y);
+[[nodiscard]] QString priceAtY(const KLayout& l, double y, int decimals = kKMinDecimals);
+// The bar whose figures the crosshair shows at slot `slot`: that slot's record, or, over an empty
+// slot (past the newest candle, an unfilled bucket), the nearest record with a date; -1 when no
+// record has one. A read-out never keeps a bar of another drawing.
+[[nodiscard]] int nearestBar(const QStringList& bars, int slot);

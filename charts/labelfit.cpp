@@ -32,6 +32,28 @@ double widestOf(const QStringList& texts, const TextMeasure& width) {
 
 } // namespace
 
+QStringList sameDecimals(const QStringList& texts) {
+    const auto decimalsOf = [](const QString& t) -> qsizetype {
+        const qsizetype dot = t.indexOf(u'.');
+        return dot < 0 ? 0 : t.size() - dot - 1;
+    };
+    const auto plainNumber = [](const QString& t) {
+        bool ok = false;
+        (void)t.toDouble(&ok);
+        return ok && !t.contains(u'e', Qt::CaseInsensitive);
+    };
+    qsizetype most = 0;
+    for (const QString& t : texts)
+        if (plainNumber(t)) most = std::max(most, decimalsOf(t));
+    QStringList out = texts;
+    for (QString& t : out) {
+        if (!plainNumber(t) || decimalsOf(t) == most) continue;
+        if (!t.contains(u'.')) t += u'.';
+        t += QString(most - decimalsOf(t), u'0');
+    }
+    return out;
+}
+
 int neighbourDecimals(const std::vector<double>& values, int decimals, const NumberFormat& format) {
     const QStringList wanted = textsAt(values, decimals, format);
     for (int d = 0; d < decimals; ++d) {
@@ -110,14 +132,15 @@ AxisLabels fitAxisLabels(const std::vector<double>& values, int decimals, int ma
             const auto readsWell = [&](const QStringList& texts) {
                 return neighboursDiffer(texts) && stepsEven(texts);
             };
+            const auto column = [&](int d) { return sameDecimals(textsAt(subset, d, format)); };
             int wanted = decimals;
-            while (wanted < maxDecimals && !readsWell(textsAt(subset, wanted, format)))
+            while (wanted < maxDecimals && !readsWell(column(wanted)))
                 ++wanted;
             // The most decimals up to those wanted that fit the room, down to the fewest the
             // neighbours need, at which the column reads apart and evenly.
             const int floor = neighbourDecimals(subset, wanted, format);
             for (int d = wanted; d >= floor; --d) {
-                const QStringList texts = textsAt(subset, d, format);
+                const QStringList texts = column(d);
                 if (widestOf(texts, width) > room || !readsWell(texts)) continue;
                 for (qsizetype i = phase, k = 0; i < count; i += stride, ++k)
                     out.texts[i] = texts[k];

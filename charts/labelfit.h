@@ -15,7 +15,8 @@
 // evenly, and so do its labels: where rounding would make equal steps read unequal (1043, 1041,
 // 1038, 1036), the column takes more decimals or labels fewer levels whose steps round evenly. A lone read-out wider than
 // its room gets a room as wide as itself, kept inside the control. A label is therefore never
-// cut, and never rounded into another label's value.
+// cut, and never rounded into another label's value. A column shows one count of decimals: a
+// label whose last digits are zeros keeps them where its neighbours show more.
 namespace charts {
 
 // Width of a text in the font it is drawn in, in twips.
@@ -25,6 +26,10 @@ using NumberFormat = std::function<QString(double value, int decimals)>;
 
 // The value rounded to `decimals` (halves to even), in its shortest text.
 [[nodiscard]] QString shortestText(double value, int decimals);
+
+// The texts with the decimals of the one that shows the most, zeros added (47.1 beside 47.108
+// reads 47.100); texts that are no plain number stay as they are.
+[[nodiscard]] QStringList sameDecimals(const QStringList& texts);
 
 // The fewest decimals, up to `decimals`, at which every two neighbouring values that read
 // differently with `decimals` still do.

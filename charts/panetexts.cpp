@@ -45,6 +45,21 @@ qsizetype leadingBlanks(const QString& text) {
 
 } // namespace
 
+QStringList elidedForms(const QString& whole) {
+    // A text already cut is cut further from before its ellipsis.
+    const QString text = whole.endsWith(u'…') ? whole.chopped(1) : whole;
+    QStringList forms;
+    for (qsizetype n = text.size() - 1; n >= 1; --n) {
+        // A cut never splits a surrogate pair nor leaves a blank before the ellipsis.
+        if (text[n - 1].isHighSurrogate())
+            continue;
+        const QString kept = text.left(n).trimmed();
+        if (!kept.isEmpty() && (forms.isEmpty() || forms.last() != kept + u'…'))
+            forms << kept + u'…';
+    }
+    return forms;
+}
+
 std::optional<TextPlace> fitPaneText(const PaneText& text, const PaneRoom& room,
                                      const std::vector<TwipRect>& taken) {
     const double lh = text.font.lineHeight;

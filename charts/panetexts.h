@@ -63,6 +63,10 @@ struct TextPlace {
 inline constexpr double kTextGapAcross = 30;
 inline constexpr double kTextGapDown = 15;
 
+// The text with one, two, ... characters cut from its end and "…" after what is left, longest
+// first, down to its first character: the last forms a text that must be shown can take.
+[[nodiscard]] QStringList elidedForms(const QString& text);
+
 [[nodiscard]] std::optional<TextPlace> fitPaneText(const PaneText& text, const PaneRoom& room,
                                                    const std::vector<TwipRect>& taken);
 

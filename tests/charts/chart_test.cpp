@@ -496,7 +496,7 @@ TEST_F(RecordedChart, XieRaisesABadFontSize) {
 
 // --- Legends ---
 
-TEST_F(RecordedChart, LineLegendPaintsItsBoxWhiteAndUsesTheDefaultCorner) {
+TEST_F(RecordedChart, LineLegendLeavesTheLineUnderItInViewAndUsesTheDefaultCorner) {
     chart->LineLegend(QStringLiteral("黄金 1234.50"), kRed, 0, 0);
     EXPECT_FALSE(chart->Beginfo().Visible);
     EXPECT_EQ(chart->LegendX(), 6400);
@@ -505,20 +505,25 @@ TEST_F(RecordedChart, LineLegendPaintsItsBoxWhiteAndUsesTheDefaultCorner) {
     const int32_t w =
         static_cast<int32_t>(std::nearbyint(rec->TextWidth(QStringLiteral("黄金 1234.50"))));
     EXPECT_EQ(chart->LegendRight(), 6400 + w + 300);
+    // Nothing fills the box but the swatch: the series under it stays in view.
     const auto filled = rec->ops(Kind::FilledBox);
-    ASSERT_EQ(filled.size(), 2u);
+    ASSERT_EQ(filled.size(), 1u);
     EXPECT_EQ(
         std::make_tuple(filled[0].x1, filled[0].y1, filled[0].x2, filled[0].y2, filled[0].color),
-        std::make_tuple(6400.0, 4450.0, double(chart->LegendRight()), 4500 + h + 40, 0xFFFFFFu));
-    EXPECT_EQ(
-        std::make_tuple(filled[1].x1, filled[1].y1, filled[1].x2, filled[1].y2, filled[1].color),
         std::make_tuple(6450.0, 4550.0, 6600.0, 4625.0, kRed));
     const auto boxes = rec->ops(Kind::Box);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(std::make_tuple(boxes[0].y2, boxes[0].color), std::make_tuple(4500 + h, 0x80000011u));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(std::make_tuple(boxes[0].x1, boxes[0].y1, boxes[0].x2, boxes[0].y2, boxes[0].color),
+              std::make_tuple(6400.0, 4450.0, double(chart->LegendRight()), 4500 + h + 40,
+                              0xFFFFFFu));
+    EXPECT_EQ(std::make_tuple(boxes[1].y2, boxes[1].color), std::make_tuple(4500 + h, 0x80000011u));
     const auto t = rec->ops(Kind::Text);
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(std::make_tuple(t[0].x1, t[0].y1, t[0].color), std::make_tuple(6700.0, 4500.0, kRed));
+    const auto halos = rec->ops(Kind::Halo);
+    ASSERT_EQ(halos.size(), 1u);
+    EXPECT_EQ(std::make_tuple(halos[0].text, halos[0].x1, halos[0].y1, halos[0].color),
+              std::make_tuple(t[0].text, t[0].x1, t[0].y1, 0xFFFFFFu));
     EXPECT_EQ(rec->ForeColor, 0u);
 }
 

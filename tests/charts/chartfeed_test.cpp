@@ -389,6 +389,15 @@ TEST_F(FeedBuilders, KlineCaptionStartsWithZeroOpen) {
     ProdLow[3] = 1199.5f;
     ProdPrev[3] = -3.5f;
     EXPECT_EQ(klineCaption(3), QStringLiteral("0,1250,1199.5,1234.5,-3.50,-"));
+    // A rate quoted in ten-thousandths keeps them in its change.
+    ProdPrice[3][0] = 7.1118f;
+    ProdHigh[3] = 7.113f;
+    ProdLow[3] = 7.1072f;
+    ProdPrev[3] = 0.0012f;
+    TickCount = 3;
+    for (int k = 1; k <= TickCount; ++k)
+        ProdTick[3][k] = 7.1109f + 0.0003f * static_cast<float>(k);
+    EXPECT_EQ(klineCaption(3), QStringLiteral("0,7.113,7.1072,7.1118,+0.0012,-"));
 }
 
 TEST(UpdateImgPlan, Dispatch) {

@@ -651,3 +651,39 @@ TEST(ChartGeometryTest, ValueAxisLabelsKeepTheBottomLevel) {
               (std::vector<bool>{true, true, true, false}));
     EXPECT_TRUE(spacedAxisLabels({}, {}, 60).empty());
 }
+
+// Hour captions 6 8 10 ... 6 along a narrow pane: where some would meet, every k-th from the first
+// is printed, so the hours step evenly, the closing one too where it is pushed in from the edge.
+TEST(ChartGeometryTest, TimeCaptionsStepEvenly) {
+    QStringList hours;
+    for (int k = 0; k <= 12; ++k)
+        hours << QString::number((6 + 2 * k - 1) % 24 + 1);
+    const auto shownHours = [&hours](const std::vector<bool>& shown) {
+        QStringList out;
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i]) out << hours[static_cast<qsizetype>(i)];
+        return out.join(u' ');
+    };
+    struct Case {
+        const char* name;
+        double pitch;  // twips between caption starts
+        double width;  // of a two-digit caption
+        double lastAt; // the closing caption's start, kept inside the chart
+        const char* shown;
+    } cases[] = {
+        {"room for all", 300, 120, 3600, "6 8 10 12 14 16 18 20 22 24 2 4 6"},
+        {"two-digit captions meet", 140, 120, 1680, "6 10 14 18 22 2 6"},
+        {"the closing one pushed in: every third", 140, 120, 1470, "6 12 18 24 6"},
+        {"pushed in further: every fourth", 140, 120, 1405, "6 14 22 6"},
+        {"every third fits", 70, 120, 840, "6 12 18 24 6"},
+    };
+    for (const Case& c : cases) {
+        std::vector<LabelSpan> spans;
+        for (int k = 0; k <= 12; ++k) {
+            const double x = k == 12 ? c.lastAt : k * c.pitch;
+            spans.push_back({x, x + (hours[k].size() == 1 ? c.width / 2 : c.width)});
+        }
+        EXPECT_EQ(shownHours(spacedEvenLabels(spans, hours, 30)), QString::fromLatin1(c.shown)) << c.name;
+    }
+    EXPECT_TRUE(spacedEvenLabels({}, {}, 30).empty());
+}

@@ -8,8 +8,8 @@
 // value label) and near its top (the series read-outs, which stay inside the plot and clear of
 // the titles, information lines and legends). The first minutes of a trading day (a range a few
 // hundredths wide), the day's end, a week-end and the turn of a year, at the pane sizes of 1280,
-// 1024, 800x600 and 640x480 screens, at display scales 1 and 1.5, in one, two and four panes and
-// the twin charts. Writes, for a reviewer:
+// 1024, 800x600, 720x540 and 640x480 screens, at display scales 1 and 1.5, in one, two and four
+// panes and the twin charts; the hour captions under a pane step evenly. Writes, for a reviewer:
 //   <build dir>/gallery/chartsweep/oneday_0603_seed42_<size>.png (the one-day chart of the
 //     renminbi gold account at 06:03, 2026-12-15, seed 42)
 //   <build dir>/gallery/chartsweep/timereadout_<size>.png (the 72-hour chart's hour axis with the
@@ -44,7 +44,8 @@ namespace {
 constexpr ChartSize kSizes[] = {
     {"1280", 1010, 560},          {"1280_two", 1010, 280},     {"1280_four", 505, 280},
     {"1024", 760, 520},           {"1024_four", 380, 260},     {"800x600", 560, 380},
-    {"800x600_four", 280, 190},   {"640x480", 420, 300},       {"640x480_four", 210, 150},
+    {"800x600_four", 280, 190},   {"720x540", 479, 380},       {"720x540_four", 240, 190},
+    {"640x480", 420, 300},        {"640x480_two", 420, 150},   {"640x480_four", 210, 150},
     {"1280_scale1.5", 660, 360},  {"1280_scale1.5_four", 330, 180},
 };
 
@@ -84,7 +85,7 @@ std::vector<Range> tightRanges() {
 // The sizes swept at every minute: one and four panes, the smallest window, display scale 1.5.
 const std::vector<ChartSize>& minuteSizes() {
     static const std::vector<ChartSize> sizes{kSizes[0], kSizes[3], kSizes[4],
-                                              kSizes[5], kSizes[8], kSizes[10]};
+                                              kSizes[5], kSizes[11], kSizes[13]};
     return sizes;
 }
 
@@ -408,6 +409,7 @@ protected:
         std::vector<const PrintedText*> levels;
         std::vector<const PrintedText*> numbers; // the value labels of both margins
         std::vector<QRectF> captions;
+        std::vector<std::pair<double, int>> hours;
         for (const PrintedText& t : surface.texts) {
             const double height = platform::lineHeightTwips(t.font);
             const double middle = t.y + height / 2;
@@ -422,11 +424,20 @@ protected:
                                                picture.height())));
             } else if (middle > H - m.Bottom + 1) { // a bottom caption
                 captions.emplace_back(t.x, t.y, platform::textWidthTwips(t.font, t.text), height);
+                bool hour = false;
+                const int h = t.text.toInt(&hour);
+                if (hour) hours.emplace_back(t.x, h);
                 EXPECT_TRUE(paintedWhole(picture, t,
                                          QRect(0, plotBottomPx + 1, picture.width(),
                                                picture.height() - plotBottomPx - 1)));
             }
         }
+        // The hour captions step by one count of hours ("6 8 10 14 18" reads as a gap in time).
+        std::sort(hours.begin(), hours.end());
+        for (size_t i = 2; i < hours.size(); ++i)
+            EXPECT_EQ(((hours[i].second - hours[i - 1].second) % 24 + 24) % 24,
+                      ((hours[1].second - hours[0].second) % 24 + 24) % 24)
+                << "uneven hour captions at " << hours[i].second;
         std::sort(levels.begin(), levels.end(),
                   [](const PrintedText* a, const PrintedText* b) { return a->y < b->y; });
         for (size_t i = 1; i < levels.size(); ++i)

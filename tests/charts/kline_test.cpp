@@ -241,15 +241,85 @@ TEST(KlineControlTest, CrosshairFollowsTheDrawingsState) {
     k.mouseMoveTw(1, 0, 630, 250);
     EXPECT_DOUBLE_EQ(k.Linex.Y1, 3000);
     EXPECT_DOUBLE_EQ(k.Liney.X1, 630 + 10.5 * slot);
-    // The empty last slot moves the line but keeps the bar.
+    // The empty last slot moves the line; the date read-out shows the newest bar, the nearest.
     k.mouseMoveTw(1, 0, 630 + 30.5 * slot, 3000);
     EXPECT_DOUBLE_EQ(k.Liney.X1, 630 + 30.5 * slot);
-    EXPECT_EQ(k.Labelb.Caption, b[10].section(u',', 0, 0));
+    EXPECT_EQ(k.Labelb.Caption, b[29].section(u',', 0, 0));
     k.mouseUpTw(1, 0, 0, 0);
     EXPECT_FALSE(k.Linex.Visible);
     // Without a button and crosshair mode the move does nothing.
     k.mouseMoveTw(0, 0, 630 + 3.5 * slot, 3000);
-    EXPECT_EQ(k.curBar(), 30);
+    EXPECT_EQ(k.curBar(), 29);
+}
+
+// What the crosshair shows always belongs to the chart drawn: a press past the newest candle
+// shows the nearest bar, a press above or below the plot shows no price, and a drawing of other
+// bars under the crosshair mode takes the read-outs and the data window again at the pointer.
+TEST(KlineControlTest, CrosshairReadOutsBelongToTheChartShown) {
+    RecordedKline r;
+    Kline& k = r.kline;
+    const QStringList daily = bars(30).split(u'|');
+    k.DrawKline(daily.join(u'|'), QStringLiteral("黄金"), QStringLiteral("日线图"));
+    const double H = 6810;
+    k.mouseDownTw(1, 0, 630 + 15.5 * k.layout().slotWidth, 3000);
+    k.mouseUpTw(1, 0, 0, 0);
+    // Minute bars of another price level, with unfilled buckets at the end.
+    QStringList minutes;
+    for (int i = 0; i < 12; ++i)
+        minutes << QStringLiteral("2027-1-4 %1:00,%2,%3,%4,%5")
+                       .arg(6 + i)
+                       .arg(800 + i)
+                       .arg(801 + i)
+                       .arg(802 + i)
+                       .arg(799 + i);
+    minutes << QString() << QString() << QString();
+    k.DrawKline(minutes.join(u'|'), QStringLiteral("黄金"), QStringLiteral("60分钟图"), 0.002f);
+    const double slot = k.layout().slotWidth;
+    struct Case {
+        const char* where;
+        double x, y;
+        bool price;
+        int bar;
+    } cases[] = {
+        {"over bar 3", 630 + 3.5 * slot, 3000, true, 3},
+        {"over an unfilled bucket", 630 + 13.5 * slot, 3000, true, 11},
+        {"in the slot past the newest", 630 + 15.5 * slot, 3000, true, 11},
+        {"a pixel above the plot", 630 + 3.5 * slot, 235, false, 3},
+        {"a pixel below the plot", 630 + 13.5 * slot, H - 195, false, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        k.mouseDownTw(1, 0, c.x, c.y);
+        EXPECT_EQ(k.Labelx.Visible, c.price);
+        EXPECT_EQ(k.Linex.Visible, c.price);
+        if (c.price) {
+            EXPECT_GE(k.Labelx.Caption.toDouble(), k.layout().priceMin);
+            EXPECT_LE(k.Labelx.Caption.toDouble(), k.layout().priceMax);
+        }
+        EXPECT_TRUE(k.Labelb.Visible);
+        EXPECT_EQ(k.curBar(), c.bar);
+        EXPECT_EQ(k.Labelb.Caption, minutes[c.bar].section(u',', 0, 0));
+        k.mouseUpTw(1, 0, c.x, c.y);
+    }
+    // Dragged from above the plot into it, the price comes back.
+    k.mouseDownTw(1, 0, 630 + 3.5 * slot, 235);
+    k.mouseMoveTw(1, 0, 630 + 3.5 * slot, 3000);
+    EXPECT_TRUE(k.Labelx.Visible);
+    k.mouseUpTw(1, 0, 0, 0);
+
+    // Crosshair mode over bar 5; the daily bars drawn under it take the read-outs again.
+    k.mouseDownTw(1, 0, 630 + 5.5 * slot, 3000);
+    k.mouseUpTw(1, 0, 630 + 5.5 * slot, 3000);
+    k.dblClick();
+    k.mouseMoveTw(0, 0, 630 + 5.5 * slot, 3000);
+    EXPECT_EQ(Klineforms().klfLabels[15]->text(), minutes[5].section(u',', 0, 0));
+    k.DrawKline(daily.join(u'|'), QStringLiteral("黄金"), QStringLiteral("日线图"));
+    const int bar = curBarFromX(630 + 5.5 * slot, k.layout().slotWidth);
+    EXPECT_EQ(k.Labelb.Caption, daily[bar].section(u',', 0, 0));
+    EXPECT_EQ(Klineforms().klfLabels[15]->text(), daily[bar].section(u',', 0, 0));
+    EXPECT_EQ(k.Labelx.Caption, priceAtY(k.layout(), 3000));
+    EXPECT_TRUE(k.Labelx.Visible && k.Labely.Visible && k.Labelb.Visible);
+    k.dblClick();
 }
 
 TEST(KlineControlTest, DoubleClicksOpenAndCloseTheDataWindow) {
@@ -257,6 +327,9 @@ TEST(KlineControlTest, DoubleClicksOpenAndCloseTheDataWindow) {
     Kline& k = r.kline;
     const QStringList b = bars(30).split(u'|');
     k.DrawKline(b.join(u'|'), QStringLiteral("黄金"), QStringLiteral("日线图"));
+    // The first click of the double click.
+    k.mouseDownTw(1, 0, 4500, 3000);
+    k.mouseUpTw(1, 0, 4500, 3000);
     k.dblClick();
     ASSERT_TRUE(platform::isLoaded<KlineForms>());
     EXPECT_EQ(Klineforms().windowTitle(), QStringLiteral("黄金 日线图"));

@@ -74,6 +74,60 @@ TEST(KlineLayoutTest, CrosshairReadsSlotAndPrice) {
     EXPECT_EQ(priceAtY(*l, 250 + 635), QStringLiteral("116"));
 }
 
+// The figures of a chart take the decimals its prices are quoted to: two at least, four at most,
+// whatever a single price drops of its trailing zeros.
+TEST(KlineDecimalsTest, ReadOffTheBarsPrices) {
+    struct Case {
+        const char* name;
+        QStringList bars;
+        int decimals;
+    } cases[] = {
+        {"whole prices", {"2026-1-5,400,410,412,399"}, 2},
+        {"cents", {"2026-1-5,64.5,64.52,64.6,64.41"}, 2},
+        {"thousandths", {"2026-1-5,98.25,98.125,98.3,98.1"}, 3},
+        {"ten-thousandths, a zero dropped", {"2026-1-5,7.112,7.1118,7.113,7.11", "", "2026-1-6,7.1,7.1,7.1,7.1"}, 4},
+        {"a float's tail is cut at four", {"2026-1-5,1.123456,1.1,1.2,1.0"}, 4},
+        {"a date is no price", {"2026-1-5 6:00,1,2,3,1"}, 2},
+        {"empty", {}, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(barDecimals(c.bars), c.decimals) << c.name;
+    // Four-decimal averages, read-outs and labels: neighbours a tenth of a cent apart differ.
+    QStringList cny;
+    for (int i = 0; i < 12; ++i)
+        cny << QStringLiteral("2026-1-%1,7.1100,%2,7.1150,7.1090").arg(i + 1).arg(7.11 + 0.0003 * i, 0, 'f', 4);
+    const std::vector<QString> two = movingAverage(cny, 5, 11);
+    const std::vector<QString> four = movingAverage(cny, 5, 11, 4);
+    EXPECT_EQ(two[10], two[11]);
+    EXPECT_NE(four[10], four[11]);
+    EXPECT_EQ(maLabelText(5, 7.11184, false, 1, 4), QStringLiteral("MA5:007.1118"));
+    EXPECT_EQ(dataWindowValues(QStringLiteral("2027-1-4,7.1100,7.1118,7.113,7.109").split(u','), 4).change,
+              QStringLiteral("0.0018"));
+    const auto l = klineLayout(12105, 6810, cny, 0.001f);
+    ASSERT_TRUE(l);
+    const double y = 250 + l->plotHeight / 3;
+    EXPECT_NEAR(priceAtY(*l, y, 4).toDouble(), l->priceMax - l->pricePerTwip * (y - 250), 0.00005 + 1e-6);
+    QString text = QStringLiteral("7.11,7.113,7.109,7.1118,0.0012,-");
+    QString last;
+    const std::optional<KCaption> rmb = ShowCaptionTexts(text, last, true, 1, 4);
+    ASSERT_TRUE(rmb);
+    EXPECT_EQ(rmb->shou, QStringLiteral("007.1118"));
+    EXPECT_EQ(rmb->zd, QStringLiteral("0.0012 -"));
+}
+
+// The bar whose figures the crosshair shows at a slot: its own, else the nearest with a date.
+TEST(KlineBarsTest, NearestBarOfASlot) {
+    const QStringList bars = {"a,1,1,1,1", "", "b,1,1,1,1", "c,1,1,1,1", "", "", ""};
+    struct Case {
+        int slot;
+        int bar;
+    } cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 3}, {4, 3}, {6, 3}, {7, 3}, {40, 3}, {-2, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(nearestBar(bars, c.slot), c.bar) << c.slot;
+    EXPECT_EQ(nearestBar({"", ""}, 1), -1);
+    EXPECT_EQ(nearestBar({}, 0), -1);
+}
+
 TEST(KlineBarsTest, LastRealBarPassesOverPlaceholders) {
     struct Case {
         QStringList bars;

@@ -122,7 +122,7 @@ TEST(LabelFit, AnAxisLabelsFewerLevelsWhereItsColumnDoesNotFit) {
         int stride;
     };
     const Case cases[] = {
-        {"every level fits", {450.7264, 448.2048, 445.6832}, 600, {"450.73", "448.2", "445.68"}, 1},
+        {"every level fits", {450.7264, 448.2048, 445.6832}, 600, {"450.73", "448.20", "445.68"}, 1},
         {"every second level differs at the price's own decimals",
          narrow,
          700,
@@ -171,9 +171,9 @@ TEST(LabelFit, AnAxisStepsEvenly) {
         int stride;
     };
     const Case cases[] = {
-        {"a decimal more where it fits", apart, 0, 600, {"1043.2", "1040.8", "1038.4", "1036"}, 1},
+        {"a decimal more where it fits", apart, 0, 600, {"1043.2", "1040.8", "1038.4", "1036.0"}, 1},
         {"else every second level", apart, 0, 400, {"1043", "", "1038", ""}, 2},
-        {"two decimals read thirds evenly", thirds, 1, 700, {"1038.4", "1038.27", "1038.13", "1038"},
+        {"two decimals read thirds evenly", thirds, 1, 700, {"1038.40", "1038.27", "1038.13", "1038.00"},
          1},
         {"no room for them: every second level", thirds, 1, 600, {"1038.4", "", "1038.1", ""}, 2},
     };
@@ -184,4 +184,24 @@ TEST(LabelFit, AnAxisStepsEvenly) {
         EXPECT_EQ(a.stride, c.stride);
         EXPECT_TRUE(stepsEven(a.texts));
     }
+}
+
+// A column shows one count of decimals: where the steps need a third, the labels ending in a
+// zero keep it ("64.540" beside "64.486", not "64.54").
+TEST(LabelFit, AColumnShowsOneCountOfDecimals) {
+    struct Case {
+        QStringList texts, same;
+    } cases[] = {
+        {{"64.54", "64.486", "64.431"}, {"64.540", "64.486", "64.431"}},
+        {{"47.12", "47.108", "", "47.1"}, {"47.120", "47.108", "", "47.100"}},
+        {{"352", "353.5", "355"}, {"352.0", "353.5", "355.0"}},
+        {{"-1", "0.25"}, {"-1.00", "0.25"}},
+        {{"6", "8", "10"}, {"6", "8", "10"}},
+        {{"6:03:00", "1.5"}, {"6:03:00", "1.5"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sameDecimals(c.texts), c.same) << c.texts.join(u' ').toStdString();
+    const std::vector<double> values{64.54, 64.4857, 64.4314, 64.3771};
+    const AxisLabels a = fitAxisLabels(values, 2, 4, 1000, hundredPerChar);
+    EXPECT_EQ(a.texts, (QStringList{"64.540", "64.486", "64.431", "64.377"}));
 }

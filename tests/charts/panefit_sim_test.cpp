@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 using namespace charts;
 using platform::SurfaceOp;
 
@@ -36,7 +39,7 @@ struct WindowSize {
     [[nodiscard]] int twinRoom() const { return height - 106 - 204; }
 };
 constexpr WindowSize kWindows[] = {
-    {"1280", 1280, 800}, {"1024", 1024, 768}, {"800", 800, 600}, {"640", 640, 480}};
+    {"1280", 1280, 800}, {"1024", 1024, 768}, {"800", 800, 600}, {"720", 720, 540}, {"640", 640, 480}};
 
 struct Range {
     const char* name;
@@ -101,12 +104,16 @@ protected:
                                         [](const SurfaceOp& op) { return op.kind == SurfaceOp::Kind::Clear; });
         if (clear != ops.rend()) ops.erase(ops.begin(), std::prev(clear.base()));
         std::vector<SurfaceOp> texts;
+        std::vector<std::pair<double, int>> hours; // the hour captions under the plot, by place
         bool readout = false;
         for (const SurfaceOp& op : ops) {
             if (op.kind != SurfaceOp::Kind::Text) continue;
             texts.push_back(op);
             const QRectF ink = inkBox(op);
             if (ink.isEmpty()) continue;
+            bool hour = false;
+            const int h = op.text.toInt(&hour);
+            if (hour && ink.top() >= H - m.Bottom) hours.emplace_back(ink.left(), h);
             if (ink.right() <= m.Left || ink.top() >= H - m.Bottom) continue; // value labels, captions
             const std::string what = op.text.toStdString();
             EXPECT_TRUE(within(op.text, ink.left(), ink.width(), 0, W)) << "across";
@@ -121,8 +128,24 @@ protected:
         if (twin) {
             EXPECT_TRUE(readout) << "the twin chart shows no read-out";
         }
+        expectHoursStepEvenly(hours);
         expectNoTextOverAnother(texts);
         expectLegendWhole(recorded, ops, image);
+    }
+
+    // The hour captions a pane prints step by one count of hours: a caption left out between
+    // printed ones reads as a jump of the time.
+    static void expectHoursStepEvenly(std::vector<std::pair<double, int>> hours) {
+        std::sort(hours.begin(), hours.end());
+        QStringList shown;
+        std::optional<int> step;
+        for (size_t i = 0; i < hours.size(); ++i) {
+            shown << QString::number(hours[i].second);
+            if (i == 0) continue;
+            const int s = ((hours[i].second - hours[i - 1].second) % 24 + 24) % 24;
+            if (!step) step = s;
+            EXPECT_EQ(s, *step) << "hour captions " << shown.join(u' ').toStdString();
+        }
     }
 
     // Within the text's box, no pixel of a colour other than the text's own and white lies on its
@@ -270,4 +293,56 @@ TEST_F(PaneFit, TwinChartsReadOutAboveThePlot) {
             }
         }
     }
+}
+
+// Instrument names of forty characters (the quote tables keep them cut, with "…"): every pane of every layout names its instrument, in full or
+// shortened with "…", down to the smallest window; the titles are whole and clear of everything as
+// the sweep above checks.
+TEST_F(PaneFit, LongNamesTitleEveryPane) {
+    sim->setNameLength(40);
+    pcTime = pcTime.addSecs(30);
+    ServerNow = pcTime;
+    run.LoadData();
+    ASSERT_TRUE(ProdName[0].endsWith(u'…')) << ProdName[0].toStdString(); // the quote table's cut
+    for (const WindowSize& w : kWindows) {
+        for (int panes = 1; panes <= 4; ++panes) {
+            PaneInput in;
+            in.curTab = 2;
+            in.W = w.panelWidth();
+            in.H = w.panelHeight();
+            in.intradayPanes = panes;
+            const PanePlan plan = placePanes(in);
+            const std::optional<::TwipRect>* rects[] = {&plan.chart1, &plan.chart2, &plan.chart3, &plan.chart4};
+            c.VIPChart2->setChecked(panes >= 2);
+            c.VIPChart3->setChecked(panes >= 3);
+            c.Cole0->setFixedWidth(int(in.W / 15));
+            for (const Range& range : kRanges) {
+                for (int p = 0; p < panes; ++p) {
+                    const ::TwipRect r = **rects[p];
+                    const int prod = p % marketSize();
+                    SCOPED_TRACE(testing::Message() << w.name << " px, " << panes << " panes, pane " << p + 1
+                                                    << ", " << range.name);
+                    auto surface = std::make_unique<platform::RecordingSurface>(0, 0);
+                    platform::RecordingSurface* rec = surface.get();
+                    Chart chart(std::move(surface), &window);
+                    chart.resize(int(r.width / 15), int(r.height / 15));
+                    auto i = static_cast<int16_t>(prod);
+                    range.draw(*feed, i, &chart);
+                    ASSERT_TRUE(chart.ChartDrawn());
+                    const QString name = ProdName[prod];
+                    const auto titles = std::count_if(rec->ops().begin(), rec->ops().end(), [&](const SurfaceOp& op) {
+                        if (op.kind != SurfaceOp::Kind::Text || op.fontSize != 12 || op.text.isEmpty()) return false;
+                        if (op.text.startsWith(name)) return true;
+                        return op.text.endsWith(u'…') && name.startsWith(op.text.chopped(1));
+                    });
+                    EXPECT_EQ(titles, 1) << "no title naming " << name.toStdString();
+                }
+                if (HasFailure()) return;
+            }
+        }
+    }
+    drawAndCheck(QSize(210, 150), [&](Chart* chart) {
+        int16_t i = 0;
+        kRanges[0].draw(*feed, i, chart);
+    }, false);
 }

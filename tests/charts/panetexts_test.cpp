@@ -88,3 +88,21 @@ TEST(PaneTexts, ALegendShowsItsLeadingItemsWhole) {
         EXPECT_EQ(fitStackedLegend(days, 700, 600, room, width, 200), s.shown) << s.H;
     }
 }
+
+// A title that must name its instrument loses characters from its end, with "…", rather than a
+// whole form too wide for the pane: never a blank before the ellipsis, never half a character.
+TEST(PaneTexts, ElidedFormsShortenFromTheEnd) {
+    struct Case {
+        QString text;
+        QStringList forms;
+    } cases[] = {
+        {QStringLiteral("伦敦金"), {QStringLiteral("伦敦…"), QStringLiteral("伦…")}},
+        {QStringLiteral("ab c"), {QStringLiteral("ab…"), QStringLiteral("a…")}},
+        {QStringLiteral("a𠀀b"), {QStringLiteral("a𠀀…"), QStringLiteral("a…")}},
+        {QStringLiteral("x"), {}},
+        {QStringLiteral("黄金账户…"), {QStringLiteral("黄金账…"), QStringLiteral("黄金…"), QStringLiteral("黄…")}},
+        {QString(), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(elidedForms(c.text), c.forms) << c.text.toStdString();
+}

@@ -27,6 +27,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 class KlineOnDisplay : public MainOnDisplay {
@@ -199,6 +201,18 @@ TEST_F(KlineOnDisplay, PeriodsKeysAndCrosshairOnTheKlineTab) {
     ASSERT_NE(weekly, nullptr);
     clickOn(weekly, QPoint(8, weekly->height() / 2));
     ASSERT_TRUE(waitUntil([&] { return klines->Label6.Caption == QStringLiteral("周线图"); }, 5000));
+    // The crosshair mode held through the change shows the weekly chart's figures: a week's
+    // date, a price inside the new axis, and the same week in the data window.
+    const auto weekDate = [klines](const QString& date) {
+        return std::any_of(klines->bars().begin(), klines->bars().end(),
+                           [&date](const QString& b) { return !b.isEmpty() && b.section(u',', 0, 0) == date; });
+    };
+    EXPECT_TRUE(klines->Labelb.Visible && weekDate(klines->Labelb.Caption)) << klines->Labelb.Caption.toStdString();
+    EXPECT_TRUE(weekDate(Klineforms().klfLabels[15]->text())) << Klineforms().klfLabels[15]->text().toStdString();
+    if (klines->Labelx.Visible) {
+        EXPECT_GE(klines->Labelx.Caption.toDouble(), klines->layout().priceMin);
+        EXPECT_LE(klines->Labelx.Caption.toDouble(), klines->layout().priceMax);
+    }
     platform::pauseMs(200);
     savePicture(main.grab().toImage(), QStringLiteral("kline_weekly.png"));
     desktop::tool(QStringLiteral("xdotool"),
