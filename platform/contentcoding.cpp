@@ -63,6 +63,7 @@ struct ContentDecoder::Layer {
     bool opened = false;
     bool raw = false;
     bool ended = false; // the stream reached its end
+    bool closed = false; // bytes that begin no member came after the end: the rest is not read
     bool more = false;  // the last step filled its output: zlib may hold more
     QByteArray in;
     qsizetype at = 0;
@@ -143,10 +144,13 @@ ContentDecoder::Status ContentDecoder::drain(qsizetype budget, const std::functi
 bool ContentDecoder::step(std::size_t index, qsizetype& budget, const std::function<bool(QByteArrayView)>& out) {
     Layer& l = *m_layers[index];
     if (l.ended) {
-        // After a gzip member another may follow; anything else after the end is not read.
-        if (l.gzip && l.left() > 0 && static_cast<uchar>(l.in.at(l.at)) == 0x1f && inflateReset(&l.z) == Z_OK) {
+        // Right after a gzip member another may follow; anything else after the end, and all
+        // that comes after it, is not read.
+        if (l.gzip && !l.closed && l.left() > 0 && static_cast<uchar>(l.in.at(l.at)) == 0x1f &&
+            inflateReset(&l.z) == Z_OK) {
             l.ended = false;
         } else {
+            l.closed = l.closed || l.left() > 0;
             l.at = l.in.size();
             l.more = false;
             return true;
