@@ -200,6 +200,15 @@ void KlineFeed::build() {
             return;
         }
     }
+    if (KPeriod >= 2 && ProdSeries[c][0].isEmpty() && m_host.loadAllData) {
+        const int16_t period = KPeriod;
+        m_host.loadAllData(static_cast<int16_t>(c));
+        // A choice made while the series was on its way is drawn as it stands now.
+        if (CurProd != c || KPeriod != period) {
+            build();
+            return;
+        }
+    }
     const float price = ProdPrice[c][0];
     const float high = ProdHigh[c];
     const float low = ProdLow[c];
@@ -207,8 +216,6 @@ void KlineFeed::build() {
     QString text;
     IntradayInput in;
     if (KPeriod >= 2) {
-        if (ProdSeries[c][0].isEmpty())
-            return;
         for (size_t d = 0; d < 3; ++d) {
             in.series[d] = ProdSeries[c][d];
             in.dates[d] = platform::shortDateText(ProdSeriesDate[c][d].date());
@@ -220,7 +227,7 @@ void KlineFeed::build() {
         if (!text.isEmpty())
             text = patchTodayRow(text, m_host.today ? m_host.today() : klineToday(), price, high, low);
     }
-    if (text.isEmpty())
+    if (text.isEmpty() && KPeriod < 2)
         return;
 
     Kline* k = m_panel.Klines;
@@ -233,6 +240,11 @@ void KlineFeed::build() {
         bars = dailyBars(text, KBarCount);
     else if (KPeriod == 1)
         bars = weeklyBars(text, price);
+    else if (text.isEmpty())
+        // No series of today even after its load: the period's slots without a bar clear the
+        // chart, which must not go on showing another instrument's or period's bars under these
+        // captions.
+        bars = QString(std::max(intradayBucketCount(KPeriod) - 1, 0), u'|');
     else
         bars = intradayBars(KPeriod, in);
     m_lastBars = bars;

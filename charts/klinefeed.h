@@ -51,6 +51,8 @@ struct KlineHost {
     std::function<void()> loadData;       // LoadData("")
     std::function<void(int16_t)> loadLine;
     std::function<QDate()> today;         // the day whose row is live; klineToday() when unset
+    // The three-day intraday series of an instrument.
+    std::function<void(int16_t)> loadAllData;
 };
 
 // The trading date of the program's clock (the PC's date before the clock is set).

@@ -434,6 +434,7 @@ void MainForm::buildControls() {
         LoadData(none);
     };
     klineHost.loadLine = [this](int16_t c) { m_quotes->LoadLine(c); };
+    klineHost.loadAllData = [this](int16_t c) { m_quotes->LoadAllData(c); };
     m_kline = std::make_unique<KlineFeed>(klinePanel, klineHost);
     feed.setKlineCaption = [this](const QString& text) { m_kline->setCaption(CurProd, text); };
     feed.refreshK = [this] { m_kline->RefreshK(); };

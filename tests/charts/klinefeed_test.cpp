@@ -2,6 +2,7 @@
 
 #include "charts/kline.h"
 #include "charts/klinebars.h"
+#include "platform/surface.h"
 #include "state/quotetables.h"
 #include "state/usersettings.h"
 #include "tests/support/programfolder.h"
@@ -63,6 +64,16 @@ protected:
             active = false;
         };
         host.loadDataActive = [this] { return active; };
+        // The loader takes one instrument at a time: a nested call while it waits returns at once.
+        host.loadAllData = [this](int16_t prod) {
+            if (intradayBusy)
+                return;
+            ++intradayLoads;
+            intradayBusy = true;
+            if (intradayLoad)
+                intradayLoad(prod);
+            intradayBusy = false;
+        };
         feed = std::make_unique<KlineFeed>(panel, host);
     }
     void TearDown() override {
@@ -78,7 +89,34 @@ protected:
     int loadLines = 0;
     bool active = false;
     std::function<void(int16_t)> slowHistory; // the history's load, when the test stands in for it
+    int intradayLoads = 0;
+    bool intradayBusy = false;
+    std::function<void(int16_t)> intradayLoad; // the three-day series' load; none leaves them empty
 };
+
+// Three days of 2-minute prices between base and base + 8, today's priced up to slot 300.
+void storeThreeDays(int prod, int base) {
+    for (int d = 0; d < 3; ++d) {
+        QStringList items;
+        for (int i = 0; i < 720; ++i)
+            items << QString::number(d > 0 || i < 300 ? base + i % 9 : 0);
+        ProdSeries[prod][d] = items.join(u',');
+        ProdSeriesDate[prod][d] = QDateTime(QDate(2026, 12, 10 - d), QTime(6, 0));
+    }
+}
+
+// True when no record holds a bar and the picture is one colour throughout.
+::testing::AssertionResult blank(Kline& k) {
+    for (const QString& r : k.bars())
+        if (!r.isEmpty())
+            return ::testing::AssertionFailure() << "a bar stays: " << r.toStdString();
+    const QImage picture = k.surface().picture();
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y) != picture.pixel(0, 0))
+                return ::testing::AssertionFailure() << "something is drawn at " << x << ',' << y;
+    return ::testing::AssertionSuccess();
+}
 
 } // namespace
 
@@ -137,11 +175,116 @@ TEST_F(KlineFeedTest, PeriodsAndTheRmbBox) {
     panel.KshowRmb->click();
     EXPECT_TRUE(panel.Klines->KRmb);
     EXPECT_FLOAT_EQ(panel.Klines->NowRmb, 6.5f);
-    // No series for today: nothing is drawn and the last bars stay.
+    // No series for today, and its load brings none: no bar of the 5-minute chart stays under
+    // the 15-minute caption.
     ProdSeries[0][0].clear();
-    const QString last = feed->lastBars();
     panel.kOptions[4]->click();
-    EXPECT_EQ(feed->lastBars(), last);
+    EXPECT_EQ(intradayLoads, 1);
+    EXPECT_EQ(panel.Klines->Label6.Caption, QStringLiteral("15分钟图"));
+    EXPECT_EQ(panel.Klines->bars().size(), 192);
+    EXPECT_TRUE(blank(*panel.Klines));
+}
+
+// An intraday period chosen for an instrument whose three-day series were never loaded (they are
+// loaded for the intraday tab's instrument): they are loaded then, and the chart shows that
+// instrument's bars of that period; with none to be had it shows no bars, never the chart before.
+TEST_F(KlineFeedTest, IntradayPeriodOfAnotherInstrumentLoadsItsSeriesOrShowsNone) {
+    enum { Gold, Silver };
+    ProdName[Gold] = QStringLiteral("黄金T+D");
+    ProdName[Silver] = QStringLiteral("美元账户白银");
+    ProdPrice[Silver][0] = 57;
+    Kline& k = *panel.Klines;
+    struct Case {
+        int period;
+        bool served; // the service has the silver series
+    };
+    const Case cases[] = {{2, true},  {3, true},  {4, true},  {5, true},
+                          {2, false}, {3, false}, {4, false}, {5, false}};
+    for (const Case& c : cases) {
+        const QString caption = kOptionCaptions()[c.period];
+        SCOPED_TRACE(caption.toStdString() + (c.served ? " served" : " not served"));
+        for (int d = 0; d < 3; ++d)
+            ProdSeries[Silver][d].clear();
+        ProdDayText[Gold] = history(120, QDate(2026, 12, 10), 950);
+        ProdDayText[Silver] = history(120, QDate(2026, 12, 10), 55);
+        CurProd = Gold;
+        panel.kOptions[0]->click();
+        ASSERT_EQ(k.Label5.Caption, ProdName[Gold]);
+        ASSERT_EQ(k.bars().size(), 91);
+
+        intradayLoads = 0;
+        intradayLoad = [&](int16_t prod) {
+            // A redraw while the series are on their way (a pushed quote) loads nothing more.
+            feed->RefreshK();
+            if (c.served && prod == Silver)
+                storeThreeDays(Silver, 55);
+        };
+        CurProd = Silver;
+        panel.kOptions[c.period]->click();
+        EXPECT_EQ(intradayLoads, 1);
+        EXPECT_EQ(k.Label5.Caption, ProdName[Silver]);
+        EXPECT_EQ(k.Label6.Caption, caption);
+        EXPECT_EQ(feed->shownProd(), Silver);
+        ASSERT_EQ(k.bars().size(), intradayBucketCount(static_cast<int16_t>(c.period)));
+        if (c.served) {
+            const QString last = k.bars()[LastRealBar(k.bars())];
+            EXPECT_GE(last.section(u',', 2, 2).toDouble(), 55) << last.toStdString();
+            EXPECT_LE(last.section(u',', 2, 2).toDouble(), 63) << last.toStdString();
+            EXPECT_TRUE(last.startsWith(QStringLiteral("2026-12-10 "))) << last.toStdString();
+        } else {
+            EXPECT_TRUE(blank(k));
+        }
+        intradayLoad = nullptr;
+    }
+}
+
+// The user switches on while the series are on their way: the chart shows what is chosen when
+// the load ends, each instrument's bars under its own name.
+TEST_F(KlineFeedTest, ChoicesMadeWhileTheSeriesLoadAreDrawnAsTheyStand) {
+    enum { Gold, Silver, Platinum };
+    const QString names[] = {QStringLiteral("黄金T+D"), QStringLiteral("美元账户白银"),
+                             QStringLiteral("人民币账户铂金")};
+    const int base[] = {950, 55, 240};
+    struct Case {
+        const char* what;
+        int prod;   // chosen during the load
+        int period; // chosen during the load
+        int loads;  // series loads in all
+    };
+    const Case cases[] = {
+        {"another instrument", Platinum, 3, 2},
+        {"the daily period", Silver, 0, 1},
+        {"another intraday period", Silver, 5, 1},
+    };
+    Kline& k = *panel.Klines;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearQuoteTables();
+        for (int p : {Gold, Silver, Platinum}) {
+            ProdName[p] = names[p];
+            ProdDayText[p] = history(120, QDate(2026, 12, 10), base[p]);
+        }
+        CurProd = Gold;
+        panel.kOptions[0]->click();
+        intradayLoads = 0;
+        bool chosen = false;
+        intradayLoad = [&](int16_t prod) {
+            if (!std::exchange(chosen, true)) {
+                CurProd = static_cast<int16_t>(c.prod);
+                panel.kOptions[c.period]->click();
+            }
+            storeThreeDays(prod, base[prod]);
+        };
+        CurProd = Silver;
+        panel.kOptions[2]->click();
+        intradayLoad = nullptr;
+        EXPECT_EQ(intradayLoads, c.loads);
+        EXPECT_EQ(k.Label5.Caption, ProdName[c.prod]);
+        EXPECT_EQ(k.Label6.Caption, kOptionCaptions()[c.period]);
+        const QString last = k.bars()[LastRealBar(k.bars())];
+        EXPECT_GE(last.section(u',', 2, 2).toDouble(), base[c.prod]) << last.toStdString();
+        EXPECT_LE(last.section(u',', 2, 2).toDouble(), base[c.prod] + 9) << last.toStdString();
+    }
 }
 
 TEST_F(KlineFeedTest, MalformedHistoryIsLoggedNotThrown) {

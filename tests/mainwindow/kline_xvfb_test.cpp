@@ -389,3 +389,71 @@ TEST_F(KlineOnDisplay, SmallWindowsKeepEveryControlAndTextWhole) {
         EXPECT_TRUE(waitUntil([&] { return klines->Label6.Caption == QStringLiteral("日线图"); }, 5000));
     }
 }
+
+// Each intraday period chosen for an instrument never shown on the intraday tab, whose three-day
+// series are not loaded yet: right after the switch from the daily chart, and as the switch itself
+// while that period is up. The chart shows that instrument's bars of that period, never the chart
+// before. Picture: kline_intraday_switch.png (the last row).
+TEST_F(KlineOnDisplay, IntradayPeriodsOfAnInstrumentWithoutSeriesShowItsOwnBars) {
+    MainForm& main = memberToMain();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(waitUntil([] { return ProdCount > 0; }, 10000));
+    platform::pauseMs(500);
+    dismissBoxes();
+    auto* klines = main.findChild<Kline*>(QStringLiteral("Klines"));
+    ASSERT_NE(klines, nullptr);
+    main.Maintab->Tabs().Item(3).setSelected(true);
+    ASSERT_TRUE(waitUntil([&] { return klines->dataReady() && klines->Label5.Caption == ProdName[CurProd]; }, 15000));
+
+    const auto choose = [&](int period) {
+        auto* o = main.findChild<QRadioButton*>(QStringLiteral("kOptions%1").arg(period));
+        ASSERT_NE(o, nullptr);
+        clickOn(o, QPoint(8, o->height() / 2));
+        ASSERT_TRUE(waitUntil([&] { return klines->Label6.Caption == kOptionCaptions()[period]; }, 15000));
+    };
+    // An instrument on the short list whose series are not loaded and whose prices lie apart from
+    // those of the instrument shown, so the chart before cannot pass for its chart.
+    const auto unloaded = [&]() {
+        const float shown = ProdPrice[CurProd][0];
+        for (int p = 0; p < ProdCount && p < static_cast<int>(main.shortLines.size()); ++p) {
+            const float price = ProdPrice[p][0];
+            if (p != CurProd && ProdSeries[p][0].isEmpty() && price > 0 && (price > shown * 1.5f || price < shown / 1.5f) &&
+                !main.shortLines[p].BLabels->visibleRegion().isEmpty())
+                return p;
+        }
+        return -1;
+    };
+    struct Row {
+        int period;
+        bool switchOnPeriod; // the switch made with the period up, not from the daily chart
+    };
+    const Row rows[] = {{2, false}, {3, false}, {4, false}, {5, false}, {5, true}, {2, true}};
+    for (const Row& row : rows) {
+        const QString caption = kOptionCaptions()[row.period];
+        SCOPED_TRACE(caption.toStdString() + (row.switchOnPeriod ? ", switched on it" : ", chosen after the switch"));
+        const int p = unloaded();
+        ASSERT_GE(p, 0) << "no instrument left to switch to";
+        choose(row.switchOnPeriod ? row.period : 0);
+        const auto pressOn = [&] {
+            clickOn(main.shortLines[p].BLabels, QPoint(4, main.shortLines[p].BLabels->height() / 2));
+        };
+        pressOn();
+        ASSERT_TRUE(waitUntil([&] { return CurProd == p; }, 5000));
+        if (!row.switchOnPeriod)
+            choose(row.period);
+        ASSERT_TRUE(waitUntil(
+            [&] { return klines->Label5.Caption == ProdName[p] && klines->Label6.Caption == caption; }, 15000))
+            << klines->Label5.Caption.toStdString() << ' ' << klines->Label6.Caption.toStdString();
+        EXPECT_FALSE(ProdSeries[p][0].isEmpty());
+        const QStringList& bars = klines->bars();
+        ASSERT_EQ(bars.size(), intradayBucketCount(static_cast<int16_t>(row.period)));
+        const QString last = bars[LastRealBar(bars)];
+        const double close = last.section(u',', 2, 2).toDouble();
+        const double price = ProdPrice[p][0];
+        EXPECT_TRUE(close > price * 0.8 && close < price * 1.25)
+            << ProdName[p].toStdString() << " at " << price << " over candles closing at " << close;
+        EXPECT_TRUE(last.section(u',', 0, 0).contains(u':')) << "not an intraday bar: " << last.toStdString();
+    }
+    platform::pauseMs(300);
+    savePicture(main.grab().toImage(), QStringLiteral("kline_intraday_switch.png"));
+}
