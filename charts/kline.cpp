@@ -364,8 +364,15 @@ void Kline::paintChart(float MaxMinBai) {
     }
     const std::optional<KLayout> l = klineLayout(W, H, m_bars.size(), m_read.range, MaxMinBai);
     s.Cls();
-    if (!l)
+    if (!l) {
+        // No bar to draw: the averages' labels must not go on showing the chart before's values.
+        for (int k = 0; k < 5; ++k) {
+            Label1s[k].Caption = maResetText(kMaPeriods[k]);
+            autoSize(Label1s[k]);
+        }
+        placeAverageRow();
         return;
+    }
     m_layout = *l;
     s.setDrawStyle(platform::vbSolid);
     s.Box(630, 250, W - 130, H - 210, Yangcol);

@@ -233,6 +233,9 @@ TEST_F(KlineFeedTest, IntradayPeriodOfAnotherInstrumentLoadsItsSeriesOrShowsNone
             EXPECT_TRUE(last.startsWith(QStringLiteral("2026-12-10 "))) << last.toStdString();
         } else {
             EXPECT_TRUE(blank(k));
+            // Nor do the averages' labels keep the daily chart's values.
+            for (size_t i = 0; i < kMaPeriods.size(); ++i)
+                EXPECT_EQ(k.Label1s[i].Caption, maResetText(kMaPeriods[i])) << kMaPeriods[i];
         }
         intradayLoad = nullptr;
     }
