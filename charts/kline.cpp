@@ -2,6 +2,7 @@
 
 #include "charts/labelfit.h"
 
+#include "platform/desktop.h"
 #include "platform/gdi.h"
 #include "platform/keys.h"
 #include "platform/propertybag.h"
@@ -665,7 +666,7 @@ void Kline::dblClick() {
         f.hide();
         f.setWindowTitle(Label5.Caption + u' ' + Label6.Caption);
         f.move(dataWindowPlace(QRect(mapToGlobal(QPoint(0, 0)), size()), f.frameGeometry().size(),
-                               screen()->availableGeometry(),
+                               platform::workAreaOf(screen()),
                                static_cast<int>(std::ceil((Label1s[0].Top + Label1s[0].Height) /
                                                           TwipsY))));
         f.showForm(window());

@@ -1,6 +1,7 @@
 #include "charts/maxform.h"
 
 #include "platform/browser.h"
+#include "platform/desktop.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 
@@ -21,7 +22,7 @@ MaxForm::MaxForm() {
     setWindowTitle(QStringLiteral("K线看盘"));
     resize(10365 / TwipsX, 8670 / TwipsY);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        move(platform::workAreaOf(screen).center() - rect().center());
     Web = platform::createBrowserPane(this);
     Web->setNewWindowsRefused(true);
     Web->hide();

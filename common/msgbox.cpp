@@ -3,6 +3,7 @@
 #include "common/config.h"
 #include "common/shellhelpers.h"
 #include "platform/boundary.h"
+#include "platform/desktop.h"
 #include "platform/eventwait.h"
 #include "platform/keys.h"
 #include "platform/msgbox.h"
@@ -96,7 +97,7 @@ void placeBox(QWidget* box, const QWidget* owner) {
     box->adjustSize();
     const QWidget* window = owner != nullptr ? owner->window() : nullptr;
     const QRect area = window != nullptr && window->isVisible() ? window->frameGeometry()
-                                                                : box->screen()->availableGeometry();
+                                                                : platform::workAreaOf(box->screen());
     QRect frame = box->frameGeometry();
     frame.moveCenter(area.center());
     box->move(frame.topLeft());

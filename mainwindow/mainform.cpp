@@ -41,6 +41,7 @@
 #include "platform/boxfit.h"
 #include "platform/browser.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/eventwait.h"
 #include "platform/colors.h"
 #include "platform/keys.h"
@@ -188,7 +189,7 @@ MainForm::MainForm() {
     setMinimumSize(static_cast<int>(MainDesign::kMinWidth) / TwipsX,
                    static_cast<int>(MainDesign::kMinHeight) / TwipsY);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(normalPlacement(QSize(1280, 800), screen->availableGeometry(), minimumSize()));
+        setGeometry(normalPlacement(QSize(1280, 800), platform::workAreaOf(screen), minimumSize()));
     else
         resize(1280, 800);
     buildControls();

@@ -30,4 +30,13 @@ std::vector<ScreenArea> desktopScreens() {
     return screens;
 }
 
+QRect workAreaOf(const QScreen* screen) {
+    if (screen == nullptr)
+        return {};
+    for (const ScreenArea& area : desktopScreens())
+        if (area.geometry == screen->geometry())
+            return area.workArea;
+    return screen->availableGeometry();
+}
+
 } // namespace platform

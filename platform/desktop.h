@@ -2,6 +2,8 @@
 
 #include <QRect>
 
+class QScreen;
+
 #include <vector>
 
 namespace platform {
@@ -16,5 +18,9 @@ struct ScreenArea {
 // work area of each is the desktop's work area within it, as the window manager states it; Qt
 // gives whole screens there.
 [[nodiscard]] std::vector<ScreenArea> desktopScreens();
+
+// The work area of `screen` as desktopScreens() gives it (Qt's own where the screen is not among
+// them); empty for no screen. Every window the program places keeps to it.
+[[nodiscard]] QRect workAreaOf(const QScreen* screen);
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include "common/textcodec.h"
 #include "common/update.h"
 #include "platform/boundary.h"
+#include "platform/desktop.h"
 #include "platform/eventwait.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
@@ -90,7 +91,7 @@ LoginForm::LoginForm() {
     setFixedSize(360, 292);
     // A start window opens in the middle of the screen, where the user looks for it.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
+        const QRect area = platform::workAreaOf(screen);
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
     QFont font(QStringLiteral("宋体"));
