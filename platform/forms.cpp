@@ -396,17 +396,12 @@ bool Form::follow(OwnerState state) {
             setWindowModality(Qt::NonModal);
         return false;
     }
-    if (entered && onScreen(state) && !onScreen(before) && isVisible() && isTopMostBox(m_kind)) {
-        // It stood above every window while its owner was away, and stands there still: it takes
-        // the focus once the owner is back if it is the newest box.
-        m_focusWhenOwnerActive = true;
-        return true;
-    }
     if (entered && onScreen(state) && !onScreen(before) && isVisible()) {
         // It stood on the desktop while its owner was away (opened there: the settings or a copy's
-        // box from the tray menu), where the window manager could not take it for the owner's,
-        // and the windows that came back with the owner would stand over it. Mapped again after
-        // them, it is the owner's again, in front.
+        // box from the tray menu, or a box that stays in sight), where the window manager could
+        // not take it for the owner's, and the windows that came back with the owner would stand
+        // over it or take the focus as they map. Mapped again in its turn, it is the owner's
+        // again, in its place in front.
         m_awayWithOwner = true;
         hide();
         m_awayWithOwner = false;
