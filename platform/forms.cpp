@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include <unordered_map>
@@ -112,6 +113,30 @@ void focusNewestBoxOf(const QWidget* owner) {
             newest = w;
     if (newest != nullptr)
         standInFront(newest);
+}
+
+// Gives the newest box of `owner` the focus again once the windows just shown are on screen: a
+// window manager gives a window the focus as it takes it on, which may be after the requests sent
+// meanwhile, so the last window mapped, not the newest box, would keep it.
+void focusNewestBoxOnceShown(QWidget* owner, const QList<QWidget*>& shown) {
+    QList<QPointer<QWidget>> waiting;
+    for (QWidget* w : shown)
+        waiting.append(w);
+    auto* look = new QTimer(owner);
+    look->setInterval(40);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(look, &QTimer::timeout, owner, [owner, look, waiting, tries] {
+        const bool pending = std::any_of(waiting.begin(), waiting.end(), [](const QPointer<QWidget>& w) {
+            return w != nullptr && w->isVisible() && w->windowHandle() != nullptr && !w->windowHandle()->isExposed();
+        });
+        constexpr int kPatience = 25; // a second: a window manager that never shows them changes nothing
+        if (pending && ++*tries < kPatience)
+            return;
+        look->deleteLater();
+        look->stop();
+        guarded("Form_FocusNewestBox", [owner] { focusNewestBoxOf(owner); });
+    });
+    look->start();
 }
 
 bool awayWithOwner(const QWidget* window) {
@@ -255,10 +280,12 @@ void Form::showForm(QWidget* owner, bool modal) {
         takeBoxLayer(this, isTopMostBox(m_kind));
     show();
     // A box that waited for its owner may find newer ones there: the newest stays in front.
-    if (isBox(m_kind) && owner != nullptr)
+    if (isBox(m_kind) && owner != nullptr) {
         focusNewestBoxOf(owner->window());
-    else
+        focusNewestBoxOnceShown(owner->window(), {this});
+    } else {
         standInFront(this);
+    }
     if (!isHidden())
         loop.exec(QEventLoop::DialogExec);
     // The form may be gone by now: an unload inside the loop deletes it there.
@@ -340,9 +367,13 @@ void Form::followOwnerState() {
     std::stable_sort(owned.begin(), owned.end(),
                      [](const QWidget* a, const QWidget* b) { return askedAt(a) < askedAt(b); });
     bool broughtBack = false;
+    QList<QWidget*> shown;
     for (QWidget* w : owned) {
         if (auto* f = qobject_cast<Form*>(w)) {
+            const bool wasVisible = f->isVisible();
             broughtBack = f->follow(state) || broughtBack;
+            if (!wasVisible && f->isVisible())
+                shown.append(f);
             continue;
         }
         // A question waits for its answer: out of sight while the owner is away, the ways back to
@@ -354,6 +385,7 @@ void Form::followOwnerState() {
             takeBoxLayer(w, false);
             w->show();
             w->raise();
+            shown.append(w);
             broughtBack = true;
         } else if (!onScreen(state) && !away && w->isVisible()) {
             w->setProperty(kAwayWithOwner, true);
@@ -361,8 +393,11 @@ void Form::followOwnerState() {
             w->setWindowModality(Qt::NonModal);
         }
     }
-    if (broughtBack)
+    if (broughtBack) {
         focusNewestBox();
+        if (!shown.isEmpty())
+            focusNewestBoxOnceShown(this, shown);
+    }
 }
 
 bool Form::follow(OwnerState state) {
@@ -396,12 +431,17 @@ bool Form::follow(OwnerState state) {
             setWindowModality(Qt::NonModal);
         return false;
     }
+    if (entered && onScreen(state) && !onScreen(before) && isVisible() && isTopMostBox(m_kind)) {
+        // It stood above every window while its owner was away and stands there still; it takes
+        // the focus once the owner is back if it is the newest box.
+        m_focusWhenOwnerActive = true;
+        return true;
+    }
     if (entered && onScreen(state) && !onScreen(before) && isVisible()) {
         // It stood on the desktop while its owner was away (opened there: the settings or a copy's
-        // box from the tray menu, or a box that stays in sight), where the window manager could
-        // not take it for the owner's, and the windows that came back with the owner would stand
-        // over it or take the focus as they map. Mapped again in its turn, it is the owner's
-        // again, in its place in front.
+        // box from the tray menu), where the window manager could not take it for the owner's,
+        // and the windows that came back with the owner would stand over it. Mapped again after
+        // them, it is the owner's again, in front.
         m_awayWithOwner = true;
         hide();
         m_awayWithOwner = false;
@@ -615,10 +655,13 @@ void execOwned(QDialog& dialog, quint64 asked) {
     takeBoxLayer(&dialog, false);
     dialog.show();
     // Asked for before it could be shown (its owner was away), it may find newer boxes there.
-    if (dialog.parentWidget() != nullptr)
-        focusNewestBoxOf(dialog.parentWidget()->window());
-    else
+    if (dialog.parentWidget() != nullptr) {
+        QWidget* owner = dialog.parentWidget()->window();
+        focusNewestBoxOf(owner);
+        focusNewestBoxOnceShown(owner, {&dialog});
+    } else {
         standInFront(&dialog);
+    }
     if (!dialog.isHidden())
         loop.exec(QEventLoop::DialogExec);
     if (guard) {

@@ -859,11 +859,17 @@ protected:
             << "no notices at log-in";
         // The alert rang after the notices of the log-in came: the newest box, it stands in front
         // of them with the focus, above every window, they not.
-        const QString alert = titled(look(), "^提醒$").first().id;
         // (Mapped again after the windows that came back with the main window, it may be on its
         // way back on screen for a moment.)
+        QString alert;
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return activeWindow() == alert && desktop::placement(alert).viewable && above(alert); }, 5000))
+            [&] {
+                for (const Seen& s : titled(look(), "^提醒$"))
+                    if (s.viewable)
+                        alert = s.id;
+                return !alert.isEmpty() && activeWindow() == alert && above(alert);
+            },
+            5000))
             << "the focus is on " << desktop::windowName(activeWindow()).toStdString() << ", not the alert, or "
             << desktop::netWmState(alert).join(u' ').toStdString();
         const QList<Seen> opened = look();
@@ -1452,9 +1458,11 @@ protected:
         service->clearFaults();
         service->clearAnswers();
         pointerToTheMiddle();
+        // On the intraday chart's tab, whose instrument's days a choice in the tray menu loads.
         settings += {{QStringLiteral("setup"), QStringLiteral("1")},
                      {QStringLiteral("ma"), makeClientId()},
-                     {QStringLiteral("Autoshowinfo"), QStringLiteral("0")}};
+                     {QStringLiteral("Autoshowinfo"), QStringLiteral("0")},
+                     {QStringLiteral("tab"), QStringLiteral("2")}};
         startRemembered(settings, user, password);
         m_pid = process->processId();
         main = desktop::waitForWindow(*process, QStringLiteral("^Quillor V"), {}, kPatienceMs);
