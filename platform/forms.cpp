@@ -442,13 +442,7 @@ bool Form::follow(OwnerState state) {
         // box from the tray menu), where the window manager could not take it for the owner's,
         // and the windows that came back with the owner would stand over it. Mapped again after
         // them, it is the owner's again, in front.
-        m_awayWithOwner = true;
-        hide();
-        m_awayWithOwner = false;
-        if (isBox(m_kind))
-            takeBoxLayer(this, isTopMostBox(m_kind));
-        show();
-        raise();
+        mapAgain();
         m_focusWhenOwnerActive = isBox(m_kind);
         return true;
     }
@@ -456,6 +450,18 @@ bool Form::follow(OwnerState state) {
 }
 
 void Form::focusNewestBox() { focusNewestBoxOf(this); }
+
+void Form::mapAgain() {
+    if (!isVisible())
+        return;
+    m_awayWithOwner = true;
+    hide();
+    m_awayWithOwner = false;
+    if (isBox(m_kind))
+        takeBoxLayer(this, isTopMostBox(m_kind));
+    show();
+    raise();
+}
 
 OwnedWindowRule ownedWindowRule(OwnedKind kind, OwnerState state) {
     if (state == OwnerState::Closing)
@@ -654,11 +660,25 @@ void execOwned(QDialog& dialog, quint64 asked) {
     dialog.setWindowModality(Qt::ApplicationModal);
     takeBoxLayer(&dialog, false);
     dialog.show();
-    // Asked for before it could be shown (its owner was away), it may find newer boxes there.
+    // Asked for before it could be shown (its owner was away), it may find newer boxes there,
+    // which the desktop would stack under it, the window it mapped last: they are mapped again
+    // after it, in their order (those above other programs stand over it anyway).
     if (dialog.parentWidget() != nullptr) {
         QWidget* owner = dialog.parentWidget()->window();
+        QList<Form*> newer;
+        for (Form* f : runtime().loaded)
+            if (f->parentWidget() != nullptr && f->parentWidget()->window() == owner && isShownBox(f) &&
+                askedAt(f) > askedAt(&dialog) && !f->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                newer.append(f);
+        std::stable_sort(newer.begin(), newer.end(),
+                         [](const Form* a, const Form* b) { return askedAt(a) < askedAt(b); });
+        QList<QWidget*> shown{&dialog};
+        for (Form* f : newer) {
+            f->mapAgain();
+            shown.append(f);
+        }
         focusNewestBoxOf(owner);
-        focusNewestBoxOnceShown(owner, {&dialog});
+        focusNewestBoxOnceShown(owner, shown);
     } else {
         standInFront(&dialog);
     }

@@ -101,6 +101,10 @@ public:
     // Has been on screen (its first show is behind it).
     [[nodiscard]] bool hasBeenShown() const { return m_shownOnce; }
 
+    // Maps the shown form again, its wants unchanged: the desktop stacks a window it maps over the
+    // windows mapped before, so it comes in front of those.
+    void mapAgain();
+
     // The owner is on its way out (a log-out): hidden now, and its owned windows go with it.
     void hideClosing();
     [[nodiscard]] bool isClosing() const { return m_closing; }

@@ -52,6 +52,18 @@ bool above(const QString& window) {
     return desktop::netWmState(window).contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
 }
 
+// Whether window `a` stands in front of window `b` on the desktop, `order` the stacking from the
+// bottom: a window above all others (_NET_WM_STATE_ABOVE) stands over every window that is not; in
+// one layer, the stacking tells. (The window manager's stacking list does not always put a layer's
+// windows after the lower layer's: a window kept above all may be listed under one that maps
+// after it, though it is drawn over it.)
+bool inFrontOf(const QString& a, const QString& b, const QStringList& order) {
+    const bool aAbove = above(a);
+    if (aAbove != above(b))
+        return aAbove;
+    return order.indexOf(a) > order.indexOf(b);
+}
+
 // The window that has the keyboard focus, as the window manager tells it.
 QString activeWindow() {
     const QString line = desktop::tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
@@ -1131,7 +1143,7 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
                 const QStringList order = stacking();
                 for (const Seen& s : back) {
                     if (s.viewable && s.title != u"Mini" && s.client.width() > 32) {
-                        EXPECT_GE(order.indexOf(copies.first().id), order.indexOf(s.id))
+                        EXPECT_TRUE(s.id == copies.first().id || inFrontOf(copies.first().id, s.id, order))
                             << "the copy's box is behind " << s.title.toStdString();
                     }
                 }
@@ -1146,8 +1158,9 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
             EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.contains(activeWindow()); }, 3000))
                 << "the focus is on " << desktop::windowName(activeWindow()).toStdString() << ", not a box";
             const QStringList order = stacking();
+            const QString focus = activeWindow();
             for (const QString& b : boxes)
-                EXPECT_GE(order.indexOf(activeWindow()), order.indexOf(b)) << "the box with the focus is behind another";
+                EXPECT_TRUE(b == focus || inFrontOf(focus, b, order)) << "the box with the focus is behind another";
         }
         if (row.out == Out::Tray && row.back == Back::TrayIcon)
             savePicture(screen(), QStringLiteral("owned_calculator_back_after_tray.png"));
@@ -1184,7 +1197,7 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
     EXPECT_TRUE(desktop::netWmState(box).contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
     const QStringList stack = stacking();
     for (const Seen& alert : titled(look(), "^提醒$"))
-        EXPECT_GT(stack.indexOf(box), stack.indexOf(alert.id)) << "the box opened under the alert pop-up";
+        EXPECT_TRUE(inFrontOf(box, alert.id, stack)) << "the box opened under the alert pop-up";
     EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == box; }, 3000))
         << "the focus is on " << desktop::windowName(activeWindow()).toStdString();
     EXPECT_GT(desktop::placement(box).client.width(), 200) << "the box was not laid out";
@@ -1659,8 +1672,8 @@ TEST_F(BoxesOfEveryKind, TheNewestBoxIsInFrontWithTheFocus) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == second; }, 5000))
             << "the focus is on " << desktop::windowName(activeWindow()).toStdString();
         const QStringList order = stacking();
-        EXPECT_GT(order.indexOf(second), order.indexOf(first)) << "the newer box is behind the older one";
-        EXPECT_GT(order.indexOf(second), order.indexOf(main)) << "the newer box is behind the main window";
+        EXPECT_TRUE(inFrontOf(second, first, order)) << "the newer box is behind the older one";
+        EXPECT_TRUE(inFrontOf(second, main, order)) << "the newer box is behind the main window";
         if (above(first)) {
             EXPECT_TRUE(above(second)) << "an older box above other programs, the newer not";
         }
