@@ -454,11 +454,19 @@ void Form::focusNewestBox() { focusNewestBoxOf(this); }
 void Form::mapAgain() {
     if (!isVisible())
         return;
+    // Above every window it is in front of those mapped before anyway, raised among its like; the
+    // state a window manager reads as it maps a window would be lost to one withdrawn and mapped
+    // at once.
+    if (isBox(m_kind) && (isTopMostBox(m_kind) || olderTopMostBoxInSight(this))) {
+        setStaysOnTop(this, true);
+        raise();
+        return;
+    }
     m_awayWithOwner = true;
     hide();
     m_awayWithOwner = false;
     if (isBox(m_kind))
-        takeBoxLayer(this, isTopMostBox(m_kind));
+        takeBoxLayer(this, false);
     show();
     raise();
 }

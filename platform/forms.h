@@ -102,7 +102,8 @@ public:
     [[nodiscard]] bool hasBeenShown() const { return m_shownOnce; }
 
     // Maps the shown form again, its wants unchanged: the desktop stacks a window it maps over the
-    // windows mapped before, so it comes in front of those.
+    // windows mapped before, so it comes in front of those. A box above every window is raised
+    // instead.
     void mapAgain();
 
     // The owner is on its way out (a log-out): hidden now, and its owned windows go with it.
