@@ -20,9 +20,9 @@ struct RingText {
 [[nodiscard]] QString ringMessage(const QList<RingText>& texts);
 
 // The alert pop-up ("提醒"). It sounds once as it first comes in sight after it loads, unless the
-// user muted alerts. An alert
-// that fired is switched off for good, so a text given while the pop-up is open is added to the
-// ones it shows, never put in their place; closing it ends the sound and lets the texts go.
+// user muted alerts. An alert that fired is switched off for good, so a text given while the
+// pop-up is open is added to the ones it shows, never put in their place; closing it ends the
+// sound and lets the texts go.
 class CustRingForm : public platform::Form {
     Q_OBJECT
 public:
