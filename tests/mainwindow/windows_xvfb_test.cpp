@@ -1649,7 +1649,8 @@ TEST_F(BoxesOfEveryKind, TheNewestBoxIsInFrontWithTheFocus) {
                     << s.title.toStdString() << " is in sight while the main window is away";
             }
         }
-        if (row.out && row.second != Kind::LoggedElsewhere) {
+        // Back by a road that "logged in elsewhere", open and blocking nothing, leaves working.
+        if (row.out) {
             comeBack(row.back);
             if (HasFatalFailure())
                 return;
