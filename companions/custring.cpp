@@ -14,6 +14,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <utility>
+
 namespace {
 constexpr int kTwips = 15;
 }
@@ -62,7 +64,15 @@ void CustRingForm::addText(const QString& text) {
     m_scroll->verticalScrollBar()->setValue(0);
 }
 
-void CustRingForm::formLoad() {
+// It sounds as it comes in sight: an alert met while the boss key hides the program waits with
+// it, silent, and sounds when the program is back.
+void CustRingForm::showEvent(QShowEvent* event) {
+    platform::Form::showEvent(event);
+    if (!std::exchange(m_sounded, true))
+        sound();
+}
+
+void CustRingForm::sound() {
     if (AlertMute)
         return;
     // The pop-up stays silent about it; the log keeps why, once a run.

@@ -19,9 +19,10 @@ struct RingText {
 // The pop-up's message: every text it holds, newest first, each after its time ("H:mm:ss").
 [[nodiscard]] QString ringMessage(const QList<RingText>& texts);
 
-// The alert pop-up ("提醒"). It sounds once when it loads, unless the user muted alerts. An alert
-// that fired is switched off for good, so a text given while the pop-up is open is added to the
-// ones it shows, never put in their place; closing it ends the sound and lets the texts go.
+// The alert pop-up ("提醒"). It sounds once as it first comes in sight after it loads, unless the
+// user muted alerts. An alert that fired is switched off for good, so a text given while the
+// pop-up is open is added to the ones it shows, never put in their place; closing it ends the
+// sound and lets the texts go.
 class CustRingForm : public platform::Form {
     Q_OBJECT
 public:
@@ -35,12 +36,15 @@ public:
     QPushButton* Command1; // "知道了"
 
 protected:
-    void formLoad() override;
+    void showEvent(QShowEvent* event) override;
     bool queryUnload() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void sound();
+
     QScrollArea* m_scroll;
+    bool m_sounded = false;
     QList<RingText> m_texts; // newest first
 };
 

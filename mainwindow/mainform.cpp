@@ -694,6 +694,10 @@ void MainForm::runLogout() {
     // never to the next one.
     if (platform::isLoaded<TXFORM>())
         txForm().unload();
+    ::LogoutUser(logoutUi());
+}
+
+LogoutUi MainForm::logoutUi() {
     LogoutUi ui;
     ui.hideMain = [this] { hideClosing(); };
     ui.liveBoxTicked = [this] { return Check12->isChecked(); };
@@ -702,7 +706,7 @@ void MainForm::runLogout() {
         UnLinkUser();
     };
     ui.unloadMain = [this] { unload(); };
-    ::LogoutUser(ui);
+    return ui;
 }
 
 bool MainForm::linkConnected() const { return m_usersock->isConnected(); }
@@ -711,7 +715,8 @@ void MainForm::UnLinkUser() { m_link->UnLinkUser(); }
 void MainForm::heartbeat() { m_link->heartbeat(); }
 
 void MainForm::Hello() {
-    if (m_helloBusy)
+    // A session the service has ended is not reported again.
+    if (m_helloBusy || m_sessionEnded)
         return;
     m_helloBusy = true;
     const QPointer<MainForm> self(this);
@@ -723,10 +728,19 @@ void MainForm::Hello() {
     });
     HelloUi ui;
     ui.loggedElsewhere = [self] {
-        platform::messageBox(kLoggedElsewhereText, QString::fromUtf16(kProgramTitle), platform::BoxButtons::Ok,
-                             platform::BoxIcon::Information, self);
+        if (!self)
+            return;
+        // The service has ended the session: from now on nothing goes on in its name, the live
+        // link closed first. The news is shown at once whatever the main window's state, and the
+        // rest of the log-out follows the box.
+        closeSessionLink(self->logoutUi());
+        platform::systemMessageBox(kLoggedElsewhereText, QString::fromUtf16(kProgramTitle),
+                                   platform::BoxIcon::Information, self, [self] {
+                                       if (self)
+                                           self->Timer4->start();
+                                   });
         if (self)
-            self->Timer4->start();
+            self->m_sessionEnded = true;
     };
     ui.showNotice = [self](const Notice& notice) {
         // The service's notice, in the program's own box; the first character marks it and is

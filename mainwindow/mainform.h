@@ -37,6 +37,7 @@ namespace commands {
 class KeyPreview;
 struct MenuItem;
 } // namespace commands
+struct LogoutUi;
 class SkinButton;
 namespace platform {
 class BrowserPane;
@@ -214,6 +215,8 @@ private:
     void menuCommand(const commands::MenuItem& item);
     // The log-out once asked: at once when no wait is in progress, else when the last one ends.
     void runLogout();
+    // What the log-out does to this window.
+    [[nodiscard]] LogoutUi logoutUi();
     void copyQuotes(); // the menu's copy: the present time instead of the quote's, and a balloon
     void Maintab_TabSelected(cTab theTab);
     void addTabs();
@@ -243,6 +246,8 @@ private:
     std::unique_ptr<DiagnosticReport> m_report;
     std::unique_ptr<commands::KeyPreview> m_keyPreview;
     bool m_helloBusy = false;
+    // The keep-alive heard that the service ended the session; the log-out follows the news.
+    bool m_sessionEnded = false;
     bool m_framesDragging = false;
     int m_framesDragY = 0;
     bool m_inResize = false;

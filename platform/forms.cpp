@@ -14,8 +14,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include <unordered_map>
@@ -62,6 +64,80 @@ void forget(Form* form) {
 // the owner's return brings back modal.
 constexpr char kAwayWithOwner[] = "brelto_awayWithOwner";
 constexpr char kOwnedModal[] = "brelto_ownedModal";
+
+// The order boxes were asked for in, newest last: each ask (a show, or a show again) takes the
+// next number, kept on the box's window.
+constexpr char kAskedAt[] = "brelto_askedAt";
+
+quint64 askedAt(const QWidget* window) { return window->property(kAskedAt).toULongLong(); }
+
+bool isShownBox(const QWidget* window) {
+    return askedAt(window) != 0 && window->isVisible() && !window->isMinimized();
+}
+
+// Whether a box asked for before `box` stands above other programs' windows now: to be in front of
+// it, `box` must stand there too (no window of a lower layer covers one of a higher).
+bool olderTopMostBoxInSight(const QWidget* box) {
+    const quint64 asked = askedAt(box);
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != box && isShownBox(w) && askedAt(w) < asked && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return true;
+    return false;
+}
+
+// Puts a box about to be shown in the layer its place in the order needs.
+void takeBoxLayer(QWidget* box, bool topMostOfItsOwn) {
+    setStaysOnTop(box, topMostOfItsOwn || olderTopMostBoxInSight(box));
+}
+
+// Brings a window in front with the focus. A modal box asked for before it, still waiting for its
+// answer, does not block it: the wait is for that box's answer, not for the news that came after.
+// (Qt's modality only spares the modal window's transient children; the window manager keeps the
+// owner it was told when the window was mapped.)
+void standInFront(QWidget* window) {
+    QWidget* modal = QApplication::activeModalWidget();
+    QWindow* handle = window->windowHandle();
+    if (askedAt(window) != 0 && modal != nullptr && modal != window && modal->isVisible() && handle != nullptr &&
+        modal->windowHandle() != nullptr && askedAt(modal) < askedAt(window))
+        handle->setTransientParent(modal->windowHandle());
+    window->raise();
+    window->activateWindow();
+}
+
+// The newest box of `owner` comes in front and takes the focus.
+void focusNewestBoxOf(const QWidget* owner) {
+    QWidget* newest = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != owner && isShownBox(w) && w->parentWidget() != nullptr && w->parentWidget()->window() == owner &&
+            (newest == nullptr || askedAt(w) > askedAt(newest)))
+            newest = w;
+    if (newest != nullptr)
+        standInFront(newest);
+}
+
+// Gives the newest box of `owner` the focus again once the windows just shown are on screen: a
+// window manager gives a window the focus as it takes it on, which may be after the requests sent
+// meanwhile, so the last window mapped, not the newest box, would keep it.
+void focusNewestBoxOnceShown(QWidget* owner, const QList<QWidget*>& shown) {
+    QList<QPointer<QWidget>> waiting;
+    for (QWidget* w : shown)
+        waiting.append(w);
+    auto* look = new QTimer(owner);
+    look->setInterval(40);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(look, &QTimer::timeout, owner, [owner, look, waiting, tries] {
+        const bool pending = std::any_of(waiting.begin(), waiting.end(), [](const QPointer<QWidget>& w) {
+            return w != nullptr && w->isVisible() && w->windowHandle() != nullptr && !w->windowHandle()->isExposed();
+        });
+        constexpr int kPatience = 25; // a second: a window manager that never shows them changes nothing
+        if (pending && ++*tries < kPatience)
+            return;
+        look->deleteLater();
+        look->stop();
+        guarded("Form_FocusNewestBox", [owner] { focusNewestBoxOf(owner); });
+    });
+    look->start();
+}
 
 bool awayWithOwner(const QWidget* window) {
     if (const auto* form = qobject_cast<const Form*>(window))
@@ -144,6 +220,8 @@ void Form::showForm(QWidget* owner, bool modal) {
         return;
     if (owner == this || (owner != nullptr && isAncestorOf(owner)))
         owner = nullptr;
+    if (isBox(m_kind))
+        setProperty(kAskedAt, askForBox());
     const Qt::WindowFlags flags = ownedWindowFlags(windowFlags(), m_freeType, owner != nullptr);
     if (owner != parentWidget() || flags != windowFlags())
         setParent(owner, flags);
@@ -180,9 +258,10 @@ void Form::showForm(QWidget* owner, bool modal) {
         // Asked for again while it is iconic: back on screen, not merely brought forward.
         if (isMinimized())
             setWindowState(windowState() & ~Qt::WindowMinimized);
+        if (isBox(m_kind))
+            takeBoxLayer(this, isTopMostBox(m_kind));
         show();
-        raise();
-        activateWindow();
+        standInFront(this);
         return;
     }
     // Modality takes effect when a window is shown.
@@ -197,9 +276,16 @@ void Form::showForm(QWidget* owner, bool modal) {
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     QPointer<Form> self(this);
     m_awayWithOwner = false;
+    if (isBox(m_kind))
+        takeBoxLayer(this, isTopMostBox(m_kind));
     show();
-    raise();
-    activateWindow();
+    // A box that waited for its owner may find newer ones there: the newest stays in front.
+    if (isBox(m_kind) && owner != nullptr) {
+        focusNewestBoxOf(owner->window());
+        focusNewestBoxOnceShown(owner->window(), {this});
+    } else {
+        standInFront(this);
+    }
     if (!isHidden())
         loop.exec(QEventLoop::DialogExec);
     // The form may be gone by now: an unload inside the loop deletes it there.
@@ -267,37 +353,51 @@ void Form::followOwnerState() {
     if (!isLoaded())
         return;
     const OwnerState state = ownerStateOf(this);
-    // The boxes after the other windows, the newest last: window managers give a window the
-    // focus as it maps, and the newest box is to have it.
-    QList<Form*> owned;
+    // The other windows first, then the boxes in the order they were asked for: window managers
+    // give a window the focus as it maps, and the newest box is to have it. The platform's own
+    // question boxes take their places among the boxes.
+    QList<QWidget*> owned;
     for (Form* f : runtime().loaded)
         if (f != this && f->parentWidget() != nullptr && f->parentWidget()->window() == this)
             owned.append(f);
-    std::stable_partition(owned.begin(), owned.end(), [](const Form* f) { return !isBox(f->m_kind); });
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<Form*>(w) == nullptr && w->property(kOwnedModal).toBool() && w->parentWidget() != nullptr &&
+            w->parentWidget()->window() == this)
+            owned.append(w);
+    std::stable_sort(owned.begin(), owned.end(),
+                     [](const QWidget* a, const QWidget* b) { return askedAt(a) < askedAt(b); });
     bool broughtBack = false;
-    for (Form* f : owned)
-        broughtBack = f->follow(state) || broughtBack;
-    // The platform's own question boxes wait for their answer: out of sight while the owner is
-    // away, the ways back to it working meanwhile; back with it, modal again, after the others.
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<Form*>(w) != nullptr || !w->property(kOwnedModal).toBool() || w->parentWidget() == nullptr ||
-            w->parentWidget()->window() != this)
+    QList<QWidget*> shown;
+    for (QWidget* w : owned) {
+        if (auto* f = qobject_cast<Form*>(w)) {
+            const bool wasVisible = f->isVisible();
+            broughtBack = f->follow(state) || broughtBack;
+            if (!wasVisible && f->isVisible())
+                shown.append(f);
             continue;
+        }
+        // A question waits for its answer: out of sight while the owner is away, the ways back to
+        // it working meanwhile; back with it, modal again.
         const bool away = w->property(kAwayWithOwner).toBool();
         if (onScreen(state) && away) {
             w->setProperty(kAwayWithOwner, false);
             w->setWindowModality(Qt::ApplicationModal);
+            takeBoxLayer(w, false);
             w->show();
             w->raise();
-            w->activateWindow();
+            shown.append(w);
+            broughtBack = true;
         } else if (!onScreen(state) && !away && w->isVisible()) {
             w->setProperty(kAwayWithOwner, true);
             w->hide();
             w->setWindowModality(Qt::NonModal);
         }
     }
-    if (broughtBack)
+    if (broughtBack) {
         focusNewestBox();
+        if (!shown.isEmpty())
+            focusNewestBoxOnceShown(this, shown);
+    }
 }
 
 bool Form::follow(OwnerState state) {
@@ -305,7 +405,7 @@ bool Form::follow(OwnerState state) {
         return false;
     const OwnerState before = std::exchange(m_ownerStateSeen, state);
     const bool entered = before != state;
-    const bool inSight = onScreen(state) || (!m_awayWithOwner && ownedWindowRule(m_kind, state).staysInSight);
+    const bool inSight = onScreen(state) || ownedWindowRule(m_kind, state).staysInSight;
     if (inSight && m_awayWithOwner) {
         if (std::exchange(m_centreWhenShown, false))
             centreOnOwner(this);
@@ -315,6 +415,8 @@ bool Form::follow(OwnerState state) {
         if (m_modal)
             setWindowModality(Qt::ApplicationModal);
         m_awayWithOwner = false;
+        if (isBox(m_kind))
+            takeBoxLayer(this, isTopMostBox(m_kind));
         show();
         raise();
         m_focusWhenOwnerActive = isBox(m_kind);
@@ -329,40 +431,44 @@ bool Form::follow(OwnerState state) {
             setWindowModality(Qt::NonModal);
         return false;
     }
-    if (entered && onScreen(state) && !onScreen(before) && isVisible() && m_kind != OwnedKind::Alert) {
+    if (entered && onScreen(state) && !onScreen(before) && isVisible() && isTopMostBox(m_kind)) {
+        // It stood above every window while its owner was away and stands there still; it takes
+        // the focus once the owner is back if it is the newest box.
+        m_focusWhenOwnerActive = true;
+        return true;
+    }
+    if (entered && onScreen(state) && !onScreen(before) && isVisible()) {
         // It stood on the desktop while its owner was away (opened there: the settings or a copy's
         // box from the tray menu), where the window manager could not take it for the owner's,
         // and the windows that came back with the owner would stand over it. Mapped again after
         // them, it is the owner's again, in front.
-        m_awayWithOwner = true;
-        hide();
-        m_awayWithOwner = false;
-        show();
-        raise();
+        mapAgain();
         m_focusWhenOwnerActive = isBox(m_kind);
         return true;
     }
     return false;
 }
 
-void Form::focusNewestBox() {
-    Form* newest = nullptr;
-    for (Form* f : runtime().loaded)
-        if (f->parentWidget() != nullptr && f->parentWidget()->window() == this && isBox(f->m_kind) &&
-            f->isVisible() && !f->isMinimized())
-            newest = f;
-    if (newest != nullptr) {
-        newest->raise();
-        newest->activateWindow();
+void Form::focusNewestBox() { focusNewestBoxOf(this); }
+
+void Form::mapAgain() {
+    if (!isVisible())
+        return;
+    // Above every window it is in front of those mapped before anyway, raised among its like; the
+    // state a window manager reads as it maps a window would be lost to one withdrawn and mapped
+    // at once.
+    if (isBox(m_kind) && (isTopMostBox(m_kind) || olderTopMostBoxInSight(this))) {
+        setStaysOnTop(this, true);
+        raise();
+        return;
     }
-    // A modal box of this form waits for its answer and lets nothing else take input: it stays in
-    // front of the boxes that came back with its owner.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal != nullptr && modal != this && modal->isVisible() && !modal->isMinimized() &&
-        modal->parentWidget() != nullptr && modal->parentWidget()->window() == this) {
-        modal->raise();
-        modal->activateWindow();
-    }
+    m_awayWithOwner = true;
+    hide();
+    m_awayWithOwner = false;
+    if (isBox(m_kind))
+        takeBoxLayer(this, false);
+    show();
+    raise();
 }
 
 OwnedWindowRule ownedWindowRule(OwnedKind kind, OwnerState state) {
@@ -372,7 +478,10 @@ OwnedWindowRule ownedWindowRule(OwnedKind kind, OwnerState state) {
         return {true, true};
     switch (kind) {
     case OwnedKind::Alert:
-        return {true, true};
+    case OwnedKind::SystemBox:
+        // Its news cannot wait for the owner; only the boss key, which the user chose to hide the
+        // whole program with, holds it back, and it comes back with the program.
+        return {state != OwnerState::Hidden, state != OwnerState::Hidden};
     case OwnedKind::SettingsDialog:
         // Chosen in the tray menu, where nothing else on screen would answer the choice; once
         // open it is a tool window like the others.
@@ -540,7 +649,12 @@ QWidget* boxOwner(QWidget* owner) {
     return main != nullptr && main->hasBeenShown() && !main->isClosing() ? main : nullptr;
 }
 
-void execOwned(QDialog& dialog) {
+quint64 askForBox() {
+    static quint64 asked = 0;
+    return ++asked;
+}
+
+void execOwned(QDialog& dialog, quint64 asked) {
     const WaitScope scope;
     QEventLoop loop;
     HiddenWatcher watcher(&dialog, loop);
@@ -550,10 +664,32 @@ void execOwned(QDialog& dialog) {
     const QPointer<QDialog> guard(&dialog);
     dialog.setProperty(kOwnedModal, true);
     dialog.setProperty(kAwayWithOwner, false);
+    dialog.setProperty(kAskedAt, asked != 0 ? asked : askForBox());
     dialog.setWindowModality(Qt::ApplicationModal);
+    takeBoxLayer(&dialog, false);
     dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
+    // Asked for before it could be shown (its owner was away), it may find newer boxes there,
+    // which the desktop would stack under it, the window it mapped last: they are mapped again
+    // after it, in their order (those above other programs stand over it anyway).
+    if (dialog.parentWidget() != nullptr) {
+        QWidget* owner = dialog.parentWidget()->window();
+        QList<Form*> newer;
+        for (Form* f : runtime().loaded)
+            if (f->parentWidget() != nullptr && f->parentWidget()->window() == owner && isShownBox(f) &&
+                askedAt(f) > askedAt(&dialog) && !f->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                newer.append(f);
+        std::stable_sort(newer.begin(), newer.end(),
+                         [](const Form* a, const Form* b) { return askedAt(a) < askedAt(b); });
+        QList<QWidget*> shown{&dialog};
+        for (Form* f : newer) {
+            f->mapAgain();
+            shown.append(f);
+        }
+        focusNewestBoxOf(owner);
+        focusNewestBoxOnceShown(owner, shown);
+    } else {
+        standInFront(&dialog);
+    }
     if (!dialog.isHidden())
         loop.exec(QEventLoop::DialogExec);
     if (guard) {

@@ -23,6 +23,7 @@ enum class OwnedKind {
     AnswerBox,      // a box that waits for the user's answer: notices, questions
     SelfClosingBox, // a box that closes itself after a time, counted while it is in sight
     Alert,          // the alert pop-up: in sight, above every window, whatever the owner does
+    SystemBox,      // news that cannot wait: in sight at once, above every window, blocking nothing
     SettingsDialog, // the settings, which the tray menu opens while the owner is away
 };
 
@@ -58,9 +59,16 @@ struct OwnedWindowRule {
 // when the owner goes for good (unloaded or closing) or the program ends first.
 [[nodiscard]] bool waitForOwner(QWidget* owner, OwnedKind kind);
 
-// A box that waits for an answer takes the focus when it opens.
+// Boxes stand in one order, the newest in front of all the program's windows, with the focus.
 [[nodiscard]] constexpr bool isBox(OwnedKind kind) {
-    return kind == OwnedKind::AnswerBox || kind == OwnedKind::SelfClosingBox;
+    return kind == OwnedKind::AnswerBox || kind == OwnedKind::SelfClosingBox || kind == OwnedKind::Alert ||
+           kind == OwnedKind::SystemBox;
+}
+
+// A box that stands above other programs' windows of its own: the user must see it whatever the
+// main window does, short of the boss key.
+[[nodiscard]] constexpr bool isTopMostBox(OwnedKind kind) {
+    return kind == OwnedKind::Alert || kind == OwnedKind::SystemBox;
 }
 
 // A window of the program. Constructing a form loads it; unloading hides it, forgets it at once
@@ -92,6 +100,11 @@ public:
     [[nodiscard]] bool isAwayWithOwner() const { return m_awayWithOwner; }
     // Has been on screen (its first show is behind it).
     [[nodiscard]] bool hasBeenShown() const { return m_shownOnce; }
+
+    // Maps the shown form again, its wants unchanged: the desktop stacks a window it maps over the
+    // windows mapped before, so it comes in front of those. A box above every window is raised
+    // instead.
+    void mapAgain();
 
     // The owner is on its way out (a log-out): hidden now, and its owned windows go with it.
     void hideClosing();
@@ -130,7 +143,7 @@ private:
     // Puts this owned form where its rule says, for its owner's state `state`; true when it came
     // back into sight with its owner.
     bool follow(OwnerState state);
-    // The newest shown box of this form that waits for an answer takes the focus.
+    // The newest shown box of this form comes in front and takes the focus.
     void focusNewestBox();
 
     OwnedKind m_kind = OwnedKind::Tool;
@@ -223,10 +236,15 @@ void sendKeyToMain(int keyCode, int shift);
 // before then (the log-in, the main window's own start-up), when it stands alone.
 [[nodiscard]] QWidget* boxOwner(QWidget* owner);
 
+// The place in the order of boxes of a box asked for now: a box that must wait before it can be
+// made (its owner is away) takes its place when it is asked for, not when it is shown.
+[[nodiscard]] quint64 askForBox();
+
 // Shows a dialog of the platform's own (a question box) modal and returns once it is finished,
 // closed or hidden, or destroyed. Owned, it follows its owner as the boxes do: out of sight while
-// the owner is away, without blocking the ways back to it, and back with it, modal again.
-void execOwned(QDialog& dialog);
+// the owner is away, without blocking the ways back to it, and back with it, modal again. It
+// stands in the order of boxes at `askedAt` (askForBox), or as asked for now when that is 0.
+void execOwned(QDialog& dialog, quint64 askedAt = 0);
 
 // Brings a top-level window back on screen in `state` (out of the minimised state), in front and
 // with the focus, as a window restored by the user is: every road back of the main window (tray

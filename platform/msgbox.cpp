@@ -1,12 +1,20 @@
 #include "platform/msgbox.h"
 
+#include "platform/boundary.h"
 #include "platform/eventwait.h"
 #include "platform/forms.h"
 #include "platform/x11window.h"
 
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <utility>
 
 namespace platform {
 namespace {
@@ -37,7 +45,97 @@ QMessageBox::Icon boxIcon(BoxIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+QStyle::StandardPixmap standardPixmap(BoxIcon icon) {
+    switch (icon) {
+    case BoxIcon::Critical:
+        return QStyle::SP_MessageBoxCritical;
+    case BoxIcon::Question:
+        return QStyle::SP_MessageBoxQuestion;
+    case BoxIcon::Exclamation:
+        return QStyle::SP_MessageBoxWarning;
+    case BoxIcon::Information:
+    case BoxIcon::None:
+        break;
+    }
+    return QStyle::SP_MessageBoxInformation;
+}
+
+// The system's box: a text beside its icon over one button, in a window of the program.
+class SystemBoxForm final : public Form {
+public:
+    SystemBoxForm(const QString& text, BoxIcon icon, std::function<void()> closed)
+        : Form(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+               Qt::WindowCloseButtonHint),
+          m_closed(std::move(closed)) {
+        setOwnedKind(OwnedKind::SystemBox);
+        auto* picture = new QLabel(this);
+        if (icon != BoxIcon::None) {
+            const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+            picture->setPixmap(style()->standardIcon(standardPixmap(icon), nullptr, this).pixmap(side, side));
+        }
+        auto* label = new QLabel(text, this);
+        // Texts from the service are shown as written, never as markup.
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setFixedWidth(kTextWidth);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_ok = new QPushButton(QStringLiteral("确定"), this);
+        // Return and Space press it: it has the focus whenever the box has.
+        m_ok->setAutoDefault(true);
+        setFocusProxy(m_ok);
+        connect(m_ok, &QPushButton::clicked, this, guard("SystemBox_OK", [this] { unload(); }));
+        auto* body = new QHBoxLayout;
+        body->setSpacing(12);
+        body->addWidget(picture, 0, Qt::AlignTop);
+        body->addWidget(label, 1);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        buttons->addWidget(m_ok);
+        buttons->addStretch(1);
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(14, 14, 14, 10);
+        outer->setSpacing(14);
+        outer->addLayout(body);
+        outer->addLayout(buttons);
+        outer->setSizeConstraint(QLayout::SetFixedSize);
+    }
+
+protected:
+    bool queryUnload() override {
+        if (std::function<void()> closed = std::exchange(m_closed, nullptr))
+            closed();
+        return true;
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape)
+            guarded("SystemBox_KeyDown", [this] { unload(); });
+        else
+            Form::keyPressEvent(event);
+    }
+
+private:
+    static constexpr int kTextWidth = 300;
+    QPushButton* m_ok;
+    std::function<void()> m_closed;
+};
+
 } // namespace
+
+void systemMessageBox(const QString& text, const QString& title, BoxIcon icon, QWidget* owner,
+                      std::function<void()> closed) {
+    if (programEnding())
+        return;
+    if (handler()) {
+        (void)handler()(text, boxCaption(title), BoxButtons::Ok, icon);
+        if (closed)
+            closed();
+        return;
+    }
+    auto* box = new SystemBoxForm(text, icon, std::move(closed));
+    box->setWindowTitle(boxCaption(title));
+    box->showForm(boxOwner(owner));
+}
 
 QString boxCaption(const QString& title) {
     // The program's title, whatever its executable is called.
@@ -55,6 +153,7 @@ BoxAnswer messageBox(const QString& text, const QString& title, BoxButtons butto
     // main window's.
     owner = boxOwner(owner);
     const QPointer<QWidget> ownerGuard = owner;
+    const quint64 asked = askForBox();
     if (owner != nullptr && (!waitForOwner(owner, OwnedKind::AnswerBox) || ownerGuard == nullptr))
         return closedAnswer(buttons);
     // Made on the heap: an owner that goes while the question is open takes the box along.
@@ -73,7 +172,7 @@ BoxAnswer messageBox(const QString& text, const QString& title, BoxButtons butto
     } else {
         box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     }
-    execOwned(*box);
+    execOwned(*box, asked);
     if (box == nullptr)
         return closedAnswer(buttons);
     const bool answeredYes = yes != nullptr && box->clickedButton() == yes;

@@ -21,6 +21,16 @@ enum class BoxAnswer { Ok, Yes, No };
 BoxAnswer messageBox(const QString& text, const QString& title, BoxButtons buttons, BoxIcon icon,
                      QWidget* owner = nullptr);
 
+// Shows a box whose news cannot wait (the system's message box, with one button "确定") and
+// returns at once; `closed` runs once it is closed, however that comes (its button, Return,
+// Escape, the window's close button, its owner going for good). It is in sight at once whatever
+// its owner's state, above every window, and blocks nothing; the boss key hides it with its owner
+// and it comes back with it. Without owner, the main window owns it once it has been on screen
+// (boxOwner). Nothing is shown once the program is ending, and `closed` does not run then. With a
+// test's handler installed, the handler answers it and `closed` runs at once.
+void systemMessageBox(const QString& text, const QString& title, BoxIcon icon, QWidget* owner,
+                      std::function<void()> closed);
+
 // The caption a box shows: its title, or the program's title "Quillor" when the title is empty.
 [[nodiscard]] QString boxCaption(const QString& title);
 

@@ -33,6 +33,16 @@ void clearSessionForLogout() {
     AllDataLoaded = false;
 }
 
+void closeSessionLink(const LogoutUi& ui) {
+    const bool linkInUse = UseRealtime || LinkState != 0 || LinkReady;
+    if (!(ui.liveBoxTicked && ui.liveBoxTicked()) && !linkInUse)
+        return;
+    if (ui.closeLiveLink)
+        ui.closeLiveLink();
+    // Closing moved on to the next server and may have left the watch armed.
+    endLinkSession();
+}
+
 void LogoutUser(const LogoutUi& ui) {
     static bool busy = false;
     if (busy)
@@ -42,16 +52,8 @@ void LogoutUser(const LogoutUi& ui) {
         ui.hideMain();
     // The answer is not read: a service that cannot be reached does not keep the user logged in.
     (void)GetHttpText(logoutRequestUrl(), logoutRequestBody());
-    // The link goes whatever state it is in: ticked, or between a drop and its relink (the box
-    // unticked meanwhile).
-    const bool linkInUse = UseRealtime || LinkState != 0 || LinkReady;
+    closeSessionLink(ui);
     clearSessionForLogout();
-    if ((ui.liveBoxTicked && ui.liveBoxTicked()) || linkInUse) {
-        if (ui.closeLiveLink)
-            ui.closeLiveLink();
-        // Closing moved on to the next server and may have left the watch armed.
-        endLinkSession();
-    }
     LoginForm& login = loginForm();
     login.showForm();
     login.Labelinfo->setText(QStringLiteral("...欢迎登录..."));

@@ -26,3 +26,9 @@ struct LogoutUi {
 // Every step runs, also when the service cannot be reached: the request then only costs its
 // time-out. A second log-out while one is under way does nothing.
 void LogoutUser(const LogoutUi& ui);
+
+// Closes the session's live link whatever state it is in (ticked, or between a drop and its
+// relink with the box unticked meanwhile) and leaves the link's values as a session without one
+// has them; nothing links again by itself. The log-out does this, and so does the news that the
+// service ended the session, at once.
+void closeSessionLink(const LogoutUi& ui);

@@ -632,8 +632,13 @@ TEST_F(MainWindow, AlertsRingInThePopUpAndStaleQuotesAreShownThere) {
     TxCompare = {0, 0};
     TxPrice = {0.0f, 0.01f}; // met by any price
     MainForm& m = Main();
+    // The pop-up comes in sight, and sounds, with the main window, which its start-up shows next.
+    EXPECT_TRUE(sound.played.isEmpty()) << "sounded before it was in sight";
+    m.show();
+    platform::pauseMs(0);
     ASSERT_GT(ProdPrice[0][0], 0.0f);
     ASSERT_TRUE(platform::isLoaded<CustRingForm>());
+    EXPECT_TRUE(custRing().isVisible());
     ASSERT_EQ(custRing().texts().size(), 1);
     const QString alert = custRing().texts().front().text;
     EXPECT_TRUE(alert.startsWith(QStringLiteral("您设置的 %1 已经大于等于 0.01 元了，现价：").arg(ProdName[0])))

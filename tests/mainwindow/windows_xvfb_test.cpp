@@ -1,5 +1,6 @@
 // The program's windows as one family on the desktop: the real program as a child process under
 // a window manager, its windows read with xprop and xwininfo, driven with xdotool.
+#include "platform/clock.h"
 #include "shell/login.h"
 #include "tests/support/desktopprogram.h"
 
@@ -10,6 +11,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -48,6 +50,18 @@ bool skipsTaskbar(const QString& window) {
 
 bool above(const QString& window) {
     return desktop::netWmState(window).contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+}
+
+// Whether window `a` stands in front of window `b` on the desktop, `order` the stacking from the
+// bottom: a window above all others (_NET_WM_STATE_ABOVE) stands over every window that is not; in
+// one layer, the stacking tells. (The window manager's stacking list does not always put a layer's
+// windows after the lower layer's: a window kept above all may be listed under one that maps
+// after it, though it is drawn over it.)
+bool inFrontOf(const QString& a, const QString& b, const QStringList& order) {
+    const bool aAbove = above(a);
+    if (aAbove != above(b))
+        return aAbove;
+    return order.indexOf(a) > order.indexOf(b);
 }
 
 // The window that has the keyboard focus, as the window manager tells it.
@@ -651,7 +665,8 @@ enum class Back { TrayIcon, TrayMenu, MiniWindow, BossKey, HandOver };
 
 class OwnedWindowsThroughEveryRoad : public WindowsOnTheDesktop {
 protected:
-    OwnedWindowsThroughEveryRoad() : WindowsOnTheDesktop(serviceOptions()) {}
+    explicit OwnedWindowsThroughEveryRoad(SimService::Options options = serviceOptions())
+        : WindowsOnTheDesktop(std::move(options)) {}
 
     static SimService::Options serviceOptions() {
         SimService::Options o;
@@ -690,6 +705,16 @@ protected:
     static bool inSight(const QList<Seen>& seen, const char* title) {
         const QList<Seen> found = titled(seen, title);
         return std::any_of(found.begin(), found.end(), [](const Seen& s) { return s.viewable; });
+    }
+
+    // The log-in window ("Quillor", its version added once the configuration is in) in sight
+    // instead of the main window `main` and the box `box` that led there.
+    [[nodiscard]] bool loginWindowInstead(const QString& main, const QString& box) const {
+        if (desktop::placement(main).viewable)
+            return false;
+        const QList<Seen> windows = titled(look(), "^Quillor");
+        return std::any_of(windows.begin(), windows.end(),
+                           [&](const Seen& s) { return s.viewable && s.id != main && s.id != box; });
     }
 
     static void xdo(const QStringList& args) { desktop::tool(QStringLiteral("xdotool"), args); }
@@ -840,28 +865,42 @@ protected:
             ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::isMaximised(main); }, kPatienceMs));
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return inSight(look(), "^提醒$"); }, kPatienceMs)) << "the alert did not ring";
-        QStringList notices = settledNotices();
-        ASSERT_FALSE(notices.isEmpty()) << "no notices at log-in";
-        // The alert that rang at log-in stands in front of the notices: above every window, they
-        // not.
+        QStringList notices;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(notices = desktop::shownWindows(m_pid, QStringLiteral("重要播报"))).isEmpty(); },
+                                    kPatienceMs))
+            << "no notices at log-in";
+        // The alert rang after the notices of the log-in came: the newest box, it stands in front
+        // of them with the focus, above every window, they not.
+        // (Mapped again after the windows that came back with the main window, it may be on its
+        // way back on screen for a moment.)
+        QString alert;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const Seen& s : titled(look(), "^提醒$"))
+                    if (s.viewable)
+                        alert = s.id;
+                return !alert.isEmpty() && activeWindow() == alert && above(alert);
+            },
+            5000))
+            << "the focus is on " << desktop::windowName(activeWindow()).toStdString() << ", not the alert, or "
+            << desktop::netWmState(alert).join(u' ').toStdString();
         const QList<Seen> opened = look();
-        EXPECT_TRUE(titled(opened, "^提醒$").first().state.contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
         for (const Seen& notice : titled(opened, "重要播报"))
             EXPECT_FALSE(notice.state.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << "a notice above other programs";
         if (taskbar) {
-            // Each Enter answers the notice in front, and the focus goes to the next one: all but
-            // one are answered here.
+            // Enter answers the notice it is given to, and the focus goes back to the newest box:
+            // all notices but one are answered here.
             while (notices.size() > 1) {
-                desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+                desktop::press(notices.first(), QStringLiteral("Return"));
                 const qsizetype before = notices.size();
                 ASSERT_TRUE(QTest::qWaitFor(
                     [&] {
                         notices = desktop::shownWindows(m_pid, QStringLiteral("重要播报"));
-                        return notices.size() == before - 1 && notices.contains(activeWindow());
+                        return notices.size() == before - 1 && activeWindow() == alert;
                     },
                     5000))
-                    << "Enter did not answer the next notice: " << notices.size() << " open, the focus on "
-                    << activeWindow().toStdString();
+                    << "Enter did not answer the notice: " << notices.size() << " open, the focus on "
+                    << desktop::windowName(activeWindow()).toStdString();
             }
         }
         const QRect client = desktop::placement(main).client;
@@ -884,8 +923,48 @@ protected:
         }, 5000)) << "the mini window did not dock";
     }
 
+    // Another instrument chosen in the tray menu; each one's three days are not loaded yet.
+    void chooseInstrument() {
+        const QRect icon = trayIcon();
+        xdo({QStringLiteral("mousemove"), QString::number(icon.center().x()), QString::number(icon.center().y()),
+             QStringLiteral("click"), QStringLiteral("3")});
+        QTest::qWait(700);
+        xdo({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+             QStringLiteral("Right")});
+        QTest::qWait(300);
+        QStringList keys{QStringLiteral("key")};
+        for (int i = 0; i < m_instrument; ++i)
+            keys << QStringLiteral("Down");
+        keys << QStringLiteral("Return");
+        xdo(keys);
+        ++m_instrument;
+    }
+
+    [[nodiscard]] qsizetype threeDayRequests() const {
+        return service->requestLog().filter(QStringLiteral("m=P-")).size();
+    }
+
+    // Every data server fails the three days; settled once no further server is asked for longer
+    // than a late answer takes.
+    void waitForEveryServerToFail(qsizetype before) const {
+        qsizetype seen = threeDayRequests();
+        QElapsedTimer unchanged;
+        unchanged.start();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (threeDayRequests() != seen) {
+                    seen = threeDayRequests();
+                    unchanged.restart();
+                }
+                return seen > before + 1 && unchanged.elapsed() > 2500;
+            },
+            20000))
+            << "the three days were not asked of every server";
+    }
+
     qint64 m_pid = 0;
     std::optional<QPoint> m_miniLeftAt; // where a row left the mini window out of its dock
+    int m_instrument = 4;               // the next instrument chooseInstrument takes
 };
 
 // The windows a user leaves open beside the main window, through every road of the main window
@@ -1000,12 +1079,16 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
         for (const Tracked& t : kOwned) {
             const bool settingsAsked = std::strcmp(row.before, "settings from the tray menu") == 0 &&
                                        std::strcmp(t.kind, "settings dialog") == 0;
-            const bool wanted = std::strcmp(t.kind, "alert pop-up") == 0 || settingsAsked;
+            // The boss key hides the alert pop-up with the rest.
+            const bool wanted = (std::strcmp(t.kind, "alert pop-up") == 0 && row.out != Out::BossKey) || settingsAsked;
             EXPECT_EQ(inSight(away, t.title), wanted) << t.kind << " " << t.title;
         }
+        // The copy's box, newer than the alert pop-up, stands in front of it, so above other
+        // programs as it does.
         for (const Seen& s : away) {
             if (s.viewable && s.state.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) {
-                EXPECT_TRUE(s.title == u"提醒" || s.title == u"Mini") << s.title.toStdString() << " stays above other programs";
+                EXPECT_TRUE(s.title == u"提醒" || s.title == u"Mini" || (copyAsked && s.title == u"复制信息"))
+                    << s.title.toStdString() << " stays above other programs";
             }
         }
         if (row.out == Out::Minimise && row.back == Back::TrayIcon)
@@ -1059,15 +1142,15 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
                     << "the focus is on " << desktop::windowName(activeWindow()).toStdString() << ", not the copy's box";
                 const QStringList order = stacking();
                 for (const Seen& s : back) {
-                    if (s.viewable && s.title != u"提醒" && s.title != u"Mini" && s.client.width() > 32) {
-                        EXPECT_GE(order.indexOf(copies.first().id), order.indexOf(s.id))
+                    if (s.viewable && s.title != u"Mini" && s.client.width() > 32) {
+                        EXPECT_TRUE(s.id == copies.first().id || inFrontOf(copies.first().id, s.id, order))
                             << "the copy's box is behind " << s.title.toStdString();
                     }
                 }
             }
         }
         QStringList boxes;
-        for (const char* title : {"重要播报", "^复制信息$"})
+        for (const char* title : {"重要播报", "^复制信息$", "^提醒$"})
             for (const Seen& s : titled(back, title))
                 if (s.viewable)
                     boxes << s.id;
@@ -1075,8 +1158,9 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
             EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.contains(activeWindow()); }, 3000))
                 << "the focus is on " << desktop::windowName(activeWindow()).toStdString() << ", not a box";
             const QStringList order = stacking();
+            const QString focus = activeWindow();
             for (const QString& b : boxes)
-                EXPECT_GE(order.indexOf(activeWindow()), order.indexOf(b)) << "the box with the focus is behind another";
+                EXPECT_TRUE(b == focus || inFrontOf(focus, b, order)) << "the box with the focus is behind another";
         }
         if (row.out == Out::Tray && row.back == Back::TrayIcon)
             savePicture(screen(), QStringLiteral("owned_calculator_back_after_tray.png"));
@@ -1087,20 +1171,14 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
     }
 
     // Out by a log-out ("logged in elsewhere") heard while the main window is minimised: its box
-    // waits for the main window out of sight (not a box on the desktop beside no owner), comes with
-    // it in front of the open notices with the focus, and after it every owned window goes with the
-    // main window.
+    // is in sight at once, in front of the alert pop-up (above every window as it is) with the
+    // focus, while the main window's other windows stay away with it; the tray icon and the mini
+    // window still there. Its "确定" logs out, and every owned window goes with the main window.
     goOut(Out::Minimise, main);
     QTest::qWait(1200);
     service->accounts().forceLoggedInElsewhere(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service->accounts().forcedElsewhere() == 0; }, 20000))
         << "no keep-alive heard that the account is logged in elsewhere";
-    QTest::qWait(1500);
-    for (const Seen& s : look()) {
-        const bool trayIconOrKept = s.client.width() <= 32 || s.title == u"Mini" || s.title == u"提醒";
-        EXPECT_FALSE(s.viewable && !trayIconOrKept) << s.title.toStdString() << " is in sight while the main window is away";
-    }
-    comeBack(Back::TrayIcon);
     QString box;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -1109,17 +1187,24 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
                     box = s.id;
             return !box.isEmpty();
         },
-        20000))
-        << "no \"logged in elsewhere\" box";
+        5000))
+        << "the \"logged in elsewhere\" box waits for the main window";
     QTest::qWait(800);
+    for (const Seen& s : look()) {
+        const bool keptInSight = s.client.width() <= 32 || s.title == u"Mini" || s.title == u"提醒" || s.id == box;
+        EXPECT_FALSE(s.viewable && !keptInSight) << s.title.toStdString() << " is in sight while the main window is away";
+    }
+    EXPECT_TRUE(desktop::netWmState(box).contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
     const QStringList stack = stacking();
-    for (const Seen& notice : titled(look(), "重要播报"))
-        EXPECT_GT(stack.indexOf(box), stack.indexOf(notice.id)) << "the box opened under a notice";
-    EXPECT_EQ(activeWindow(), box);
+    for (const Seen& alert : titled(look(), "^提醒$"))
+        EXPECT_TRUE(inFrontOf(box, alert.id, stack)) << "the box opened under the alert pop-up";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == box; }, 3000))
+        << "the focus is on " << desktop::windowName(activeWindow()).toStdString();
     EXPECT_GT(desktop::placement(box).client.width(), 200) << "the box was not laid out";
-    savePicture(screen(), QStringLiteral("owned_logged_in_elsewhere_over_notices.png"));
+    EXPECT_FALSE(trayIcon().isEmpty()) << "no tray icon";
+    savePicture(screen(), QStringLiteral("owned_logged_in_elsewhere_while_minimised.png"));
     desktop::press(box, QStringLiteral("Return"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !inSight(look(), "^Quillor V"); }, 10000)) << "no log-out";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loginWindowInstead(main, box); }, 10000)) << "no log-in window";
     QTest::qWait(1500);
     const QList<Seen> loggedOut = look();
     for (const Tracked& t : kOwned)
@@ -1192,42 +1277,6 @@ TEST_F(OwnedWindowsThroughEveryRoad, BoxesAndTheMainWindowsSizeThroughEveryRoad)
         ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::isMaximised(main) == maximised; }, 5000))
             << "the title bar's button did not " << (maximised ? "maximise" : "un-maximise");
         QTest::qWait(350); // the window manager's frame settles
-    };
-    // The instruments chosen for the questions: each one's three days are not loaded yet.
-    int instrument = 4;
-    const auto chooseInstrument = [&] {
-        const QRect icon = trayIcon();
-        desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(icon.center().x()),
-                                                  QString::number(icon.center().y()), QStringLiteral("click"),
-                                                  QStringLiteral("3")});
-        QTest::qWait(700);
-        desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
-                                                  QStringLiteral("Down"), QStringLiteral("Right")});
-        QTest::qWait(300);
-        QStringList keys{QStringLiteral("key")};
-        for (int i = 0; i < instrument; ++i)
-            keys << QStringLiteral("Down");
-        keys << QStringLiteral("Return");
-        desktop::tool(QStringLiteral("xdotool"), keys);
-        ++instrument;
-    };
-    const auto threeDayRequests = [&] { return service->requestLog().filter(QStringLiteral("m=P-")).size(); };
-    // Every data server fails the three days; settled once no further server is asked for longer
-    // than a late answer takes.
-    const auto waitForEveryServerToFail = [&](qsizetype before) {
-        qsizetype seen = threeDayRequests();
-        QElapsedTimer unchanged;
-        unchanged.start();
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                if (threeDayRequests() != seen) {
-                    seen = threeDayRequests();
-                    unchanged.restart();
-                }
-                return seen > before + 1 && unchanged.elapsed() > 2500;
-            },
-            20000))
-            << "the three days were not asked of every server";
     };
 
     QSize dragged;
@@ -1366,6 +1415,355 @@ TEST_F(OwnedWindowsThroughEveryRoad, BoxesAndTheMainWindowsSizeThroughEveryRoad)
         }
         if (row.out == Out::BossKey && row.back == Back::BossKey && row.size == Size::Dragged)
             savePicture(screen(), QStringLiteral("owned_dragged_main_and_mini_after_boss_key.png"));
+    }
+}
+
+
+// Boxes of different kinds arriving one after the other, from the program's own doings: the
+// alert pop-up (an alert met by any price, armed in the editor while the quotes are held back and
+// rung by the next quote), the service's notice "系统公告" and "logged in elsewhere" (from the
+// keep-alive), and the question of a chart load that every server failed.
+class BoxesOfEveryKind : public OwnedWindowsThroughEveryRoad {
+protected:
+    BoxesOfEveryKind() : OwnedWindowsThroughEveryRoad(withFrequentKeepAlives()) {}
+
+    static SimService::Options withFrequentKeepAlives() {
+        SimService::Options o;
+        o.helloSeconds = 11; // the shortest the program takes; a member's every other second
+        return o;
+    }
+
+    enum class Kind { Alert, Notice, Question, LoggedElsewhere };
+
+    static const char* titleOf(Kind kind) {
+        switch (kind) {
+        case Kind::Alert:
+            return "^提醒$";
+        case Kind::Notice:
+            return "^系统公告$";
+        case Kind::Question:
+        case Kind::LoggedElsewhere:
+            break;
+        }
+        return "^Quillor$";
+    }
+
+    // The key that answers a box of the kind: the alert pop-up's Escape, a question's "是", the
+    // others' "确定".
+    static QString answerKey(Kind kind) {
+        return kind == Kind::Alert ? QStringLiteral("Escape") : kind == Kind::Question ? QStringLiteral("y")
+                                                                                        : QStringLiteral("Return");
+    }
+
+    // The one window of the kind in sight; empty when there is none.
+    [[nodiscard]] QString boxInSight(Kind kind) const {
+        for (const Seen& s : titled(look(), titleOf(kind)))
+            if (s.viewable)
+                return s.id;
+        return {};
+    }
+
+    // A run of `user` with no notice open, the main window maximised on screen.
+    void startRun(const QString& user, const QString& password, QList<std::pair<QString, QString>> settings,
+                  QString& main) {
+        program.stop();
+        service->notices().clear();
+        service->clearFaults();
+        service->clearAnswers();
+        pointerToTheMiddle();
+        // On the intraday chart's tab, whose instrument's days a choice in the tray menu loads.
+        settings += {{QStringLiteral("setup"), QStringLiteral("1")},
+                     {QStringLiteral("ma"), makeClientId()},
+                     {QStringLiteral("Autoshowinfo"), QStringLiteral("0")},
+                     {QStringLiteral("tab"), QStringLiteral("2")}};
+        startRemembered(settings, user, password);
+        m_pid = process->processId();
+        main = desktop::waitForWindow(*process, QStringLiteral("^Quillor V"), {}, kPatienceMs);
+        ASSERT_FALSE(main.isEmpty()) << "no main window: " << program.output();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !service->requestLog().filter(QStringLiteral("m=P-")).isEmpty() && !trayIcon().isEmpty(); },
+            kPatienceMs));
+        QTest::qWait(1500);
+        for (const Seen& s : look())
+            if (s.viewable && s.client.width() > 32 && s.title != u"Mini" && s.id != main)
+                desktop::press(s.id, QStringLiteral("Return"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::isMaximised(main); }, kPatienceMs));
+    }
+
+    [[nodiscard]] qsizetype quoteRequests() const {
+        return service->requestLog().filter(QStringLiteral("m=now-price")).size();
+    }
+
+    [[nodiscard]] qsizetype keepAlives() const {
+        qsizetype n = 0;
+        for (const SimService::FormPost& p : service->formPosts())
+            n += QUrl::fromPercentEncoding(p.body).contains(QStringLiteral("do=stat"));
+        return n;
+    }
+
+    // An alert on the first instrument met by any price, added in the editor while the quotes
+    // hold that instrument without a price (a price of 0 meets no alert): it rings at the first
+    // quote once the quotes are let through.
+    void armAlert(const QString& main) {
+        QStringList rows = service->market().snapshotText(inTradingHours({}).now()).split(u'|');
+        ASSERT_GT(rows.size(), 2);
+        QStringList first = rows[1].split(u',');
+        ASSERT_GT(first.size(), 1);
+        first[1] = QStringLiteral("0");
+        rows[1] = first.join(u',');
+        service->setAnswer(QStringLiteral("*"), SimService::Endpoint::Snapshot, rows.join(u'|'));
+        // Held once a quote without the price has come.
+        const qsizetype before = quoteRequests();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return quoteRequests() > before + 1; }, 15000)) << "no quote";
+        desktop::clickIn(main, QPoint(200, 30));
+        const QString editor = desktop::waitForWindow(*process, QStringLiteral("^预警提醒设置"), {}, 10000);
+        ASSERT_FALSE(editor.isEmpty()) << "the alert editor did not open";
+        QTest::qWait(500);
+        desktop::clickIn(editor, QPoint(255, 17));
+        xdo({QStringLiteral("type"), QStringLiteral("0.01")});
+        desktop::clickIn(editor, QPoint(390, 17));
+        QTest::qWait(300);
+        desktop::press(editor, QStringLiteral("alt+F4"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop::placement(editor).viewable; }, 5000));
+    }
+
+    // The box of `kind` asked for now; back once the program has asked for it, in sight or not.
+    void arrive(Kind kind) {
+        switch (kind) {
+        case Kind::Alert: {
+            const qsizetype before = quoteRequests();
+            service->clearAnswers();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return quoteRequests() > before; }, 15000)) << "no quote";
+            QTest::qWait(1500);
+            break;
+        }
+        case Kind::Notice:
+        case Kind::LoggedElsewhere: {
+            if (kind == Kind::Notice)
+                service->notices().add(0, QStringLiteral("1第%1条测试公告").arg(++m_notices), platform::pcNow());
+            else
+                service->accounts().forceLoggedInElsewhere(1);
+            const qsizetype before = keepAlives();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return keepAlives() > before; }, 25000)) << "no keep-alive";
+            QTest::qWait(1500);
+            break;
+        }
+        case Kind::Question:
+            // Asked under the boss key, it was set going before the road (askLate).
+            if (m_questionUnderWay) {
+                m_questionUnderWay = false;
+            } else {
+                const qsizetype before = threeDayRequests();
+                service->setAnswer(QStringLiteral("*"), SimService::Endpoint::Intraday, QStringLiteral("x"));
+                chooseInstrument();
+                waitForEveryServerToFail(before);
+            }
+            // "是" tries again, and the servers answer then.
+            service->clearFaults();
+            service->clearAnswers();
+            break;
+        }
+    }
+
+    // A question that comes only once the boss key has hidden the program: the servers answer it
+    // late and wrongly, from a choice made while the tray icon is still there.
+    void askLate() {
+        const qsizetype before = threeDayRequests();
+        service->setAnswer(QStringLiteral("*"), SimService::Endpoint::Intraday, QStringLiteral("x"));
+        service->setFaultDelayMs(1000);
+        service->setFault(QStringLiteral("*"), SimService::Endpoint::Intraday, SimService::Fault::Delay);
+        chooseInstrument();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return threeDayRequests() > before; }, 15000)) << "no chart load started";
+        m_questionUnderWay = true;
+        m_lateBefore = before;
+    }
+
+    void questionUnderTheBossKey() { waitForEveryServerToFail(m_lateBefore); }
+
+    int m_notices = 0;
+    bool m_questionUnderWay = false;
+    qsizetype m_lateBefore = 0;
+};
+
+// Box kinds in pairs, the second asked for while the first is open, with the main window on
+// screen or away and back by a road: the second, the newest, stands in front of the first (above
+// other programs' windows too when the first does) with the focus, so the key pressed answers it;
+// the first then has the focus. An alert met while the boss key hides the program waits out of
+// sight with everything else, and comes back with the program.
+TEST_F(BoxesOfEveryKind, TheNewestBoxIsInFrontWithTheFocus) {
+    struct Row {
+        Kind first;
+        Kind second;
+        std::optional<Out> out; // none: the main window stays on screen
+        Back back;
+    };
+    const Row rows[] = {
+        {Kind::Alert, Kind::Notice, {}, Back::TrayIcon},
+        {Kind::Alert, Kind::Notice, Out::Tray, Back::TrayIcon},
+        {Kind::Alert, Kind::Notice, Out::BossKey, Back::BossKey},
+        {Kind::Notice, Kind::Alert, {}, Back::TrayIcon},
+        {Kind::Notice, Kind::Alert, Out::Tray, Back::TrayMenu},
+        {Kind::Notice, Kind::Alert, Out::BossKey, Back::HandOver},
+        {Kind::Question, Kind::Notice, {}, Back::TrayIcon},
+        {Kind::Question, Kind::Notice, Out::Tray, Back::HandOver},
+        {Kind::Question, Kind::Notice, Out::BossKey, Back::BossKey},
+        // The last rows log out: each in a run of its own.
+        {Kind::Alert, Kind::LoggedElsewhere, Out::Tray, Back::TrayMenu},
+        {Kind::Alert, Kind::LoggedElsewhere, {}, Back::TrayIcon},
+    };
+    QString main;
+    bool running = false;
+    for (const Row& row : rows) {
+        const int n = int(&row - rows);
+        SCOPED_TRACE("row " + std::to_string(n + 1) + ": kinds " + std::to_string(int(row.first)) + " then " +
+                     std::to_string(int(row.second)) + (row.out ? ", out " + std::to_string(int(*row.out)) : ", present") +
+                     ", back " + std::to_string(int(row.back)));
+        if (!running) {
+            ASSERT_NO_FATAL_FAILURE(startRun(QStringLiteral("test"), QStringLiteral("quarmelo"), {}, main));
+            running = true;
+        }
+        const bool withAlert = row.first == Kind::Alert || row.second == Kind::Alert;
+        if (withAlert) {
+            ASSERT_NO_FATAL_FAILURE(armAlert(main));
+        }
+        if (row.out == Out::BossKey && row.first == Kind::Question) {
+            ASSERT_NO_FATAL_FAILURE(askLate());
+        }
+        if (row.out) {
+            goOut(*row.out, main);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop::placement(main).viewable; }, 5000)) << "still in sight";
+            QTest::qWait(800);
+        }
+        if (row.out == Out::BossKey && row.first == Kind::Question)
+            questionUnderTheBossKey();
+        ASSERT_NO_FATAL_FAILURE(arrive(row.first));
+        ASSERT_NO_FATAL_FAILURE(arrive(row.second));
+
+        // Away: in sight only what stays there (the alert pop-up, "logged in elsewhere", the mini
+        // window, the tray icon), nothing under the boss key.
+        if (row.out) {
+            for (const Seen& s : look()) {
+                const bool staysInSight = s.client.width() <= 32 || s.title == u"Mini" || s.title == u"提醒" ||
+                                          (row.second == Kind::LoggedElsewhere && s.title == u"Quillor");
+                EXPECT_FALSE(s.viewable && (row.out == Out::BossKey || !staysInSight))
+                    << s.title.toStdString() << " is in sight while the main window is away";
+            }
+        }
+        // Back by a road that "logged in elsewhere", open and blocking nothing, leaves working.
+        if (row.out) {
+            comeBack(row.back);
+            if (HasFatalFailure())
+                return;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::placement(main).viewable; }, 8000))
+                << "the main window did not come back";
+        }
+        QString first;
+        QString second;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                first = boxInSight(row.first);
+                second = boxInSight(row.second);
+                return !first.isEmpty() && !second.isEmpty();
+            },
+            8000))
+            << "in sight: the first box " << !first.isEmpty() << ", the second " << !second.isEmpty();
+        if (first.isEmpty() || second.isEmpty())
+            return;
+        QTest::qWait(800);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == second; }, 5000))
+            << "the focus is on " << desktop::windowName(activeWindow()).toStdString();
+        const QStringList order = stacking();
+        EXPECT_TRUE(inFrontOf(second, first, order)) << "the newer box is behind the older one";
+        EXPECT_TRUE(inFrontOf(second, main, order)) << "the newer box is behind the main window";
+        if (above(first)) {
+            EXPECT_TRUE(above(second)) << "an older box above other programs, the newer not";
+        }
+        if (n == 0 || n == 6 || n == 10)
+            savePicture(screen(), QStringLiteral("boxes_in_pairs_row_%1.png").arg(n + 1));
+
+        // The key goes where the focus is: it answers the newer box, and the older one has the
+        // focus then.
+        xdo({QStringLiteral("key"), answerKey(row.second)});
+        if (row.second == Kind::LoggedElsewhere) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return loginWindowInstead(main, second); }, 10000))
+                << "no log-in window after \"确定\"";
+            QTest::qWait(1000);
+            EXPECT_FALSE(inSight(look(), titleOf(row.first))) << "the first box outlived the log-out";
+            running = false;
+            continue;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !desktop::placement(second).viewable; }, 5000))
+            << "the key did not answer the newer box";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == first; }, 5000))
+            << "the focus is on " << desktop::windowName(activeWindow()).toStdString() << ", not the older box";
+        xdo({QStringLiteral("key"), answerKey(row.first)});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !desktop::placement(first).viewable; }, 5000))
+            << "the key did not answer the older box";
+        QTest::qWait(1000);
+    }
+}
+
+// "Logged in elsewhere" heard while a member's main window is in the tray, minimised to the
+// taskbar or hidden by the boss key: the box is on screen at once, above every window, with the
+// focus (under the boss key it waits hidden and is in front when the program is back), and the
+// member's live link is closed on the user server's side at once, box open or not; its "确定"
+// brings the log-in window.
+TEST_F(BoxesOfEveryKind, LoggedInElsewhereIsSeenAtOnceAndEndsTheLink) {
+    struct Row {
+        const char* where;
+        Out out;
+        bool taskbar; // minimising leaves the main window in the taskbar
+    };
+    const Row rows[] = {
+        {"in the tray", Out::Tray, false},
+        {"on the taskbar", Out::Minimise, true},
+        {"under the boss key", Out::BossKey, false},
+    };
+    const auto links = [&] {
+        int n = 0;
+        for (SimUserServer* server : service->userServers())
+            n += server->connectionCount();
+        return n;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.where);
+        QString main;
+        QList<std::pair<QString, QString>> settings;
+        if (row.taskbar)
+            settings.append({QStringLiteral("minnohide"), QStringLiteral("1")});
+        ASSERT_NO_FATAL_FAILURE(startRun(QStringLiteral("vip"), QStringLiteral("vip888"), settings, main));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return links() == 1; }, kPatienceMs)) << "the member's live link";
+        goOut(row.out, main);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop::placement(main).viewable; }, 5000)) << "still in sight";
+        QTest::qWait(800);
+        ASSERT_NO_FATAL_FAILURE(arrive(Kind::LoggedElsewhere));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return links() == 0; }, 3000)) << "the live link stays connected";
+        QString box = boxInSight(Kind::LoggedElsewhere);
+        if (row.out == Out::BossKey) {
+            EXPECT_TRUE(box.isEmpty()) << "the box shows through the boss key";
+            for (const Seen& s : look())
+                EXPECT_FALSE(s.viewable) << s.title.toStdString() << " is in sight under the boss key";
+            bossKey();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !(box = boxInSight(Kind::LoggedElsewhere)).isEmpty(); }, 8000))
+                << "the box did not come back with the program";
+        } else {
+            ASSERT_FALSE(box.isEmpty()) << "the box waits for the main window";
+            EXPECT_FALSE(desktop::placement(main).viewable) << "the box brought the main window back";
+            EXPECT_FALSE(trayIcon().isEmpty()) << "no tray icon";
+            savePicture(screen(), QStringLiteral("logged_in_elsewhere_%1.png").arg(row.taskbar ? "taskbar" : "tray"));
+        }
+        if (box.isEmpty())
+            continue;
+        EXPECT_TRUE(above(box)) << desktop::netWmState(box).join(u' ').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activeWindow() == box; }, 5000))
+            << "the focus is on " << desktop::windowName(activeWindow()).toStdString();
+        EXPECT_GT(desktop::placement(box).client.width(), 200) << "the box was not laid out";
+        // Nothing links again while the box waits for its answer.
+        QTest::qWait(3000);
+        EXPECT_EQ(links(), 0) << "linked again";
+        xdo({QStringLiteral("key"), QStringLiteral("Return")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return loginWindowInstead(main, box); }, 10000)) << "no log-in window after \"确定\"";
+        EXPECT_EQ(links(), 0);
     }
 }
 

@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,15 @@ public:
 };
 
 class OtherForm : public Form {};
+
+// A form that counts the keys that reach it.
+class KeyForm : public Form {
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { ++keys; }
+};
 
 // Load code that reaches its own form through the accessor, as the main window's start-up does.
 class SelfReferringForm : public Form {
@@ -470,7 +481,9 @@ TEST(OwnedWindows, EachKindFollowsItsOwnerAsItsRuleSays) {
         {K::Tool, "SS----"},
         {K::AnswerBox, "SS----"},
         {K::SelfClosingBox, "SSOO--"},
-        {K::Alert, "SSSSS-"},
+        // Above every window whatever the owner does, short of the boss key.
+        {K::Alert, "SSSS--"},
+        {K::SystemBox, "SSSS--"},
         {K::SettingsDialog, "SSOO--"},
     };
     const S states[] = {S::Normal, S::Maximised, S::Minimised, S::InTray, S::Hidden, S::Closing};
@@ -530,8 +543,8 @@ TEST_F(Forms, OwnedFormsLeaveAndComeBackWithTheirOwner) {
          }},
         {"hidden", OwnerState::Hidden, [](QWidget* w) { w->hide(); }},
     };
-    const OwnedKind kinds[] = {OwnedKind::Tool, OwnedKind::AnswerBox, OwnedKind::SelfClosingBox, OwnedKind::Alert,
-                               OwnedKind::SettingsDialog};
+    const OwnedKind kinds[] = {OwnedKind::Tool,  OwnedKind::AnswerBox, OwnedKind::SelfClosingBox,
+                               OwnedKind::Alert, OwnedKind::SystemBox, OwnedKind::SettingsDialog};
     for (const Road& road : roads) {
         for (const bool openedAway : {false, true}) {
             SCOPED_TRACE(std::string(road.name) + (openedAway ? ", opened while away" : ", opened before"));
@@ -702,4 +715,80 @@ TEST_F(Forms, AQuestionWithoutOwnerFollowsTheMainWindow) {
     EXPECT_GE(step, 20) << "answered before the main window came back";
     EXPECT_TRUE(faults.empty()) << faults.front();
     setMainForm(nullptr, {});
+}
+
+// Boxes of every kind in pairs, the second asked for while the first is open: the second stands in
+// front of it (above other programs' windows too when the first does), takes the focus and the
+// keys, also when the first is a question waiting for its answer; answered, it hands the focus
+// back to the first.
+TEST_F(Forms, TheNewestBoxIsInFrontWithTheFocusWhateverTheKinds) {
+    enum class First { Alert, Notice, SystemBox, Question };
+    struct Row {
+        const char* pair;
+        First first;
+        OwnedKind second;
+        bool secondTopMost; // it must stand above other programs to stand in front of the first
+    };
+    const Row rows[] = {
+        {"alert pop-up, then a notice", First::Alert, OwnedKind::AnswerBox, true},
+        {"alert pop-up, then a box that cannot wait", First::Alert, OwnedKind::SystemBox, true},
+        {"alert pop-up, then a box that closes itself", First::Alert, OwnedKind::SelfClosingBox, true},
+        {"box that cannot wait, then a notice", First::SystemBox, OwnedKind::AnswerBox, true},
+        {"notice, then an alert pop-up", First::Notice, OwnedKind::Alert, true},
+        {"notice, then a notice", First::Notice, OwnedKind::AnswerBox, false},
+        {"question, then a notice", First::Question, OwnedKind::AnswerBox, false},
+        {"question, then an alert pop-up", First::Question, OwnedKind::Alert, true},
+    };
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 2000)
+            pauseMs(10);
+        return done();
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pair);
+        auto* owner = new PlainForm;
+        owner->setGeometry(100, 100, 600, 400);
+        owner->show();
+        pauseMs(0);
+        QPointer<QWidget> first;
+        const auto askSecond = [&] {
+            ASSERT_FALSE(first.isNull()) << "the first box is not open";
+            auto* second = new KeyForm;
+            second->resize(200, 100);
+            second->setOwnedKind(row.second);
+            second->showForm(owner);
+            EXPECT_EQ(second->windowFlags().testFlag(Qt::WindowStaysOnTopHint), row.secondTopMost);
+            EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == second; }))
+                << "the focus is on " << (QApplication::activeWindow() == first ? "the first box" : "another window");
+            QTest::keyClick(second->windowHandle(), Qt::Key_A);
+            EXPECT_EQ(second->keys, 1) << "the first box blocks it";
+            second->unload();
+            EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == first; })) << "the focus went elsewhere";
+        };
+        if (row.first == First::Question) {
+            QTimer::singleShot(0, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (qobject_cast<QMessageBox*>(w) != nullptr && w->isVisible())
+                        first = w;
+                askSecond();
+                if (first != nullptr)
+                    static_cast<QMessageBox*>(first.data())->buttons().constFirst()->click();
+            });
+            (void)messageBox(QStringLiteral("加载图表数据失败"), QString(), BoxButtons::YesNo, BoxIcon::Question, owner);
+        } else {
+            auto* box = new PlainForm;
+            box->resize(200, 100);
+            box->setOwnedKind(row.first == First::Alert       ? OwnedKind::Alert
+                              : row.first == First::SystemBox ? OwnedKind::SystemBox
+                                                              : OwnedKind::AnswerBox);
+            box->showForm(owner);
+            first = box;
+            pauseMs(0);
+            askSecond();
+        }
+        owner->unload();
+        deleteUnloadedForms();
+    }
 }
