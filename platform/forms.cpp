@@ -1,6 +1,7 @@
 #include "platform/forms.h"
 
 #include "platform/boundary.h"
+#include "platform/desktop.h"
 #include "platform/eventwait.h"
 #include "platform/keys.h"
 #include "platform/x11window.h"
@@ -713,7 +714,7 @@ void centreOnOwner(QWidget* window) {
         return;
     const QWidget* owner = window->parentWidget()->window();
     const QScreen* screen = owner->screen();
-    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+    const QRect available = workAreaOf(screen);
     // An owner not shown yet (a start-up notice) will stand on the work area.
     const QRect area = owner->isVisible() ? owner->frameGeometry() : available;
     if (!area.isValid())
@@ -730,7 +731,7 @@ void centreOnScreen(QWidget* window) {
     const QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
-    const QRect available = screen->availableGeometry();
+    const QRect available = workAreaOf(screen);
     if (window->layout() != nullptr)
         window->adjustSize();
     window->move(centredOn(window->frameGeometry(), available, available));

@@ -1,5 +1,7 @@
 #include "platform/x11window.h"
 
+#include "platform/desktop.h"
+
 #include <optional>
 
 #include <QAbstractNativeEventFilter>
@@ -313,7 +315,7 @@ bool fillsWorkArea(const QWidget* window) {
     const QScreen* screen = window->screen();
     if (screen == nullptr)
         return false;
-    const QSize area = screen->availableGeometry().size();
+    const QSize area = workAreaOf(screen).size();
     const QSize frame = window->frameGeometry().size();
     constexpr int kSlack = 16; // borders and handles of the window manager's frame
     return std::abs(frame.width() - area.width()) <= kSlack && std::abs(frame.height() - area.height()) <= kSlack;

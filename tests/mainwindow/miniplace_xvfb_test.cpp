@@ -6,11 +6,14 @@
 // and on two monitors, the second monitor going and coming back. After each the window stands docked with its sliver, or where the user left it, inside its
 // screen's work area when it grew. The program runs in this process; the two monitors are a
 // virtual screen of their own (tools/twomonitors.sh) that this executable runs on again.
-// Pictures: <build dir>/gallery/miniplace/*.png.
+// Windows centred on their screen keep to the same work area. Pictures:
+// <build dir>/gallery/miniplace/*.png.
 #include "common/windowutil.h"
 #include "companions/mainset.h"
 #include "companions/mini.h"
 #include "market/quoterun.h"
+#include "platform/desktop.h"
+#include "platform/forms.h"
 #include "tests/mainwindow/mainondisplay.h"
 
 #include <QCursor>
@@ -243,6 +246,17 @@ void MiniPlaceTable::runTable(bool twoMonitors) {
     const int workBottom = workAreaBottom();
     ASSERT_GT(workBottom, 600);
     ASSERT_LT(workBottom, 800) << "no taskbar on the first screen";
+    // The other windows the program places keep to the same work area: one about as tall as it,
+    // centred on the screen, leaves the taskbar free (centred on the whole screen it would not).
+    {
+        EXPECT_EQ(platform::workAreaOf(QGuiApplication::primaryScreen()).bottom() + 1, workBottom);
+        QWidget probe;
+        probe.setWindowFlag(Qt::Window);
+        probe.resize(400, workBottom - 10);
+        platform::centreOnScreen(&probe);
+        EXPECT_GE(probe.frameGeometry().top(), 0);
+        EXPECT_LE(probe.frameGeometry().bottom() + 1, workBottom) << "a window centred on its screen covers the taskbar";
+    }
 
     ASSERT_TRUE(logIn(true));
     MiniForm& mini = Mini();
