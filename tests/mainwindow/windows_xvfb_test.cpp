@@ -740,7 +740,7 @@ protected:
 
     // Right button on the tray icon, then `downs` entries down and Return.
     void trayMenu(int downs) const {
-        const QRect icon = trayIcon();
+        const QRect icon = waitForTrayIcon();
         ASSERT_FALSE(icon.isEmpty()) << "no tray icon";
         desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(icon.center().x()),
                                                   QString::number(icon.center().y()), QStringLiteral("click"),
@@ -768,7 +768,7 @@ protected:
     void comeBack(Back back) {
         switch (back) {
         case Back::TrayIcon:
-            desktop::clickAt(trayIcon().center());
+            desktop::clickAt(waitForTrayIcon().center());
             break;
         case Back::TrayMenu:
             trayMenu(1); // "显示程序"
@@ -816,6 +816,14 @@ protected:
         return {};
     }
 
+    // The tray icon to click: on a busy machine the tray can take a moment to show it again after
+    // the window manager re-embeds it.
+    [[nodiscard]] QRect waitForTrayIcon() const {
+        QRect icon;
+        (void)QTest::qWaitFor([&] { return !(icon = trayIcon()).isEmpty(); }, 5000);
+        return icon;
+    }
+
     static void pointerToTheMiddle() {
         const QPoint middle = QGuiApplication::primaryScreen()->geometry().center();
         desktop::tool(QStringLiteral("xdotool"),
@@ -856,7 +864,7 @@ protected:
             ASSERT_FALSE(minis.isEmpty()) << "no mini window";
             desktop::clickAt(minis.first().client.topLeft() + QPoint(20, 10));
             pointerToTheMiddle();
-            desktop::clickAt(trayIcon().center());
+            desktop::clickAt(waitForTrayIcon().center());
         }
         main = desktop::waitForWindow(*process, QStringLiteral("^Quillor V"), {}, kPatienceMs);
         ASSERT_FALSE(main.isEmpty()) << "no main window: " << program.output();
@@ -925,7 +933,7 @@ protected:
 
     // Another instrument chosen in the tray menu; each one's three days are not loaded yet.
     void chooseInstrument() {
-        const QRect icon = trayIcon();
+        const QRect icon = waitForTrayIcon();
         xdo({QStringLiteral("mousemove"), QString::number(icon.center().x()), QString::number(icon.center().y()),
              QStringLiteral("click"), QStringLiteral("3")});
         QTest::qWait(700);
