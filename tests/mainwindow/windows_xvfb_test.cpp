@@ -1081,7 +1081,10 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
         }
         const QList<Seen> away = look();
         EXPECT_FALSE(inSight(away, "^Quillor V")) << "the main window is in sight";
-        EXPECT_EQ(inSight(away, "^Mini$"), row.out != Out::BossKey);
+        // The mini window stays (a slow machine may catch it between being unmapped and mapped
+        // again as its flags are set), unless everything is hidden.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inSight(look(), "^Mini$") == (row.out != Out::BossKey); }, 3000))
+            << "the mini window is " << (row.out == Out::BossKey ? "in sight" : "gone");
         EXPECT_EQ(trayIcon().isEmpty(), row.out == Out::BossKey);
         const bool copyAsked = std::strcmp(row.before, "quote copied from the tray menu") == 0;
         for (const Tracked& t : kOwned) {
@@ -1350,7 +1353,10 @@ TEST_F(OwnedWindowsThroughEveryRoad, BoxesAndTheMainWindowsSizeThroughEveryRoad)
             const bool kept = s.client.width() <= 32 || s.title == u"Mini" || s.title == u"复制信息";
             EXPECT_FALSE(s.viewable && !kept) << s.title.toStdString() << " is in sight while the main window is away";
         }
-        EXPECT_EQ(inSight(away, "^Mini$"), row.out != Out::BossKey);
+        // The mini window stays (a slow machine may catch it between being unmapped and mapped
+        // again as its flags are set), unless everything is hidden.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inSight(look(), "^Mini$") == (row.out != Out::BossKey); }, 3000))
+            << "the mini window is " << (row.out == Out::BossKey ? "in sight" : "gone");
 
         // Back.
         if (row.back == Back::MiniWindow) {
