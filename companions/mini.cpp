@@ -74,7 +74,7 @@ MiniForm::MiniForm() : platform::Form(Qt::Tool | Qt::FramelessWindowHint) {
     m_back = {miniSkinPicture(pieces->left), miniSkinPicture(pieces->middle), miniSkinPicture(pieces->right)};
     m_width = (m_back[0].width() + m_back[1].width() + m_back[2].width()) * 15;
     m_height = m_back[0].height() * 15;
-    m_place.start(QPoint(x() * 15, y() * 15), QSize(m_width, m_height));
+    m_place.start(clientAt() * 15, QSize(m_width, m_height));
     setSizeTwips(m_width, m_height);
     connect(qGuiApp, &QGuiApplication::screenAdded, this, platform::guard("mini screenAdded", [this](QScreen* s) {
         followScreen(s);
@@ -259,13 +259,10 @@ void MiniForm::screensChanged() {
 
 void MiniForm::applyPlace() {
     const QPoint at(m_place.at().x() / 15, m_place.at().y() / 15);
-    if (at != pos()) {
-        // The window system confirms each move later, in order: those are not the user's.
-        m_requested.push_back(at);
-        while (m_requested.size() > 64)
-            m_requested.pop_front();
+    if (at != clientAt()) {
+        m_moves.requested(at);
         m_applying = true;
-        move(at);
+        setGeometry(QRect(at, size()));
         m_applying = false;
     }
     const bool docking = m_place.Ishide() != Ishide;
@@ -319,7 +316,7 @@ void MiniForm::mousePressEvent(QMouseEvent* event) {
         // The window moves itself: a system move returns at once on X11.
         m_dragging = true;
         m_dragDocks = overPanel(event->position().toPoint());
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        m_dragOffset = event->globalPosition().toPoint() - clientAt();
         return;
     }
     if (miniMenu())
@@ -360,8 +357,7 @@ void MiniForm::showEvent(QShowEvent* event) {
     platform::skipTaskbar(this);
     // A window manager places a window it maps as it sees fit (on the screen, or at its top-left
     // corner when part of it lies above the top edge): the window goes back to its place.
-    m_mapping = true;
-    m_requested.clear();
+    m_moves.mapped();
 }
 
 void MiniForm::moveEvent(QMoveEvent* event) {
@@ -371,26 +367,21 @@ void MiniForm::moveEvent(QMoveEvent* event) {
     const QPoint placed(m_place.at().x() / 15, m_place.at().y() / 15);
     if (!event->spontaneous()) {
         // The program moved the window itself, past the placement: that is where it is meant to be.
-        m_mapping = false;
-        if (pos() != placed)
-            moveTo(QPoint(x() * 15, y() * 15));
+        if (clientAt() != placed)
+            moveTo(clientAt() * 15);
         return;
     }
-    if (m_mapping) {
-        m_mapping = false;
+    switch (m_moves.reported(clientAt(), placed, platform::pointerButtonHeld())) {
+    case mini::MoveReports::Verdict::Nothing:
+        return;
+    case mini::MoveReports::Verdict::Restore:
         if (isVisible())
             applyPlace();
         return;
-    }
-    // The window system confirming the program's own moves, in order.
-    const auto confirmed = std::find(m_requested.begin(), m_requested.end(), pos());
-    if (confirmed != m_requested.end()) {
-        m_requested.erase(m_requested.begin(), confirmed + 1);
+    case mini::MoveReports::Verdict::Adopt:
+        moveTo(clientAt() * 15);
         return;
     }
-    // Moved from outside (the window manager's move on the user's behalf): the user's place.
-    if (pos() != placed)
-        moveTo(QPoint(x() * 15, y() * 15));
 }
 
 void MiniForm::paintEvent(QPaintEvent*) {

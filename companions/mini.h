@@ -1,6 +1,7 @@
 #pragma once
 
 #include "companions/minilogic.h"
+#include "companions/minimoves.h"
 #include "companions/miniplace.h"
 #include "platform/forms.h"
 
@@ -52,6 +53,10 @@ public:
     void open(std::optional<QPoint> remembered);
     // Puts the window at a place (twips) as the user would.
     void moveTo(QPoint twips);
+    // Where the window's own area stands (pixels). The window has no frame, and is placed by its
+    // own area: a frame a window manager gave it for a moment while mapping it, which Qt may go on
+    // counting, moves nothing.
+    [[nodiscard]] QPoint clientAt() const { return geometry().topLeft(); }
     // Where the window stands and why.
     [[nodiscard]] const mini::Placement& placement() const { return m_place; }
 
@@ -109,10 +114,8 @@ private:
     QTimer m_timer;
     mini::Placement m_place;
     bool m_applying = false; // a move of the window's own
-    // Shown and not yet placed by the window manager: its placement is undone.
-    bool m_mapping = false;
-    // Moves asked of the window system and not yet confirmed by it.
-    std::deque<QPoint> m_requested;
+    // The moves heard back from the window system, told apart.
+    mini::MoveReports m_moves;
     // A drag in progress: the press point relative to the window, and whether a drop docks.
     bool m_dragging = false;
     bool m_dragDocks = false;

@@ -575,8 +575,8 @@ void MainForm::formLoad() {
     ui.transLevel = [](int16_t) { CalcAlpha(); };
     ui.miniSkin = [](int16_t theme) { Mini().Loadskin(theme); };
     ui.miniPosition = [] {
-        const MiniForm& mini = Mini();
-        return std::pair{mini.x() * TwipsX, mini.y() * TwipsY};
+        const QPoint at = Mini().clientAt();
+        return std::pair{at.x() * TwipsX, at.y() * TwipsY};
     };
     setSettingsUi(ui);
     step([] { GetSet(); });

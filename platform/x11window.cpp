@@ -162,6 +162,26 @@ void followOwner(QWidget* window) {
         window->installEventFilter(new OwnerFollower(window));
 }
 
+bool pointerButtonHeld() {
+#ifdef BRELTO_HAVE_XCB
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 != nullptr && x11->connection() != nullptr) {
+        xcb_connection_t* c = x11->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+        if (reply != nullptr) {
+            constexpr uint16_t buttons = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 |
+                                         XCB_KEY_BUT_MASK_BUTTON_3 | XCB_KEY_BUT_MASK_BUTTON_4 |
+                                         XCB_KEY_BUT_MASK_BUTTON_5;
+            const bool held = (reply->mask & buttons) != 0;
+            free(reply);
+            return held;
+        }
+    }
+#endif
+    return QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
 void setStaysOnTop(QWidget* window, bool onTop) {
     if (window == nullptr || !window->isWindow())
         return;

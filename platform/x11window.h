@@ -26,6 +26,11 @@ void followOwner(QWidget* window);
 // show, whose show event gives the hints again (skipTaskbar, followOwner).
 void setStaysOnTop(QWidget* window, bool onTop);
 
+// Whether a pointer button is held down now, as the display server has it: also while another
+// program (the window manager moving a window on the user's behalf) holds the pointer, which Qt
+// does not hear of. Where the platform is not X11, the buttons Qt knows of.
+[[nodiscard]] bool pointerButtonHeld();
+
 // Keeps the window manager hearing a top-level window's title: a title changed as the window
 // first appears, after it was asked to map but before the window manager has taken it on, is
 // missed by some window managers (they read the title, then start listening); it is announced

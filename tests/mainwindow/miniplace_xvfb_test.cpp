@@ -185,18 +185,18 @@ protected:
         if (mini.Ishide)
             mini.ShowMe();
         const QPoint grab(12, 8);
-        const QPoint from = mini.pos() + grab;
+        const QPoint from = mini.clientAt() + grab;
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(grab), QPointF(from), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QApplication::sendEvent(&mini, &press);
         for (int step = 1; step <= 4; ++step) {
             const QPoint at = from + (to + grab - from) * step / 4;
-            QMouseEvent move(QEvent::MouseMove, QPointF(at - mini.pos()), QPointF(at), Qt::NoButton, Qt::LeftButton,
+            QMouseEvent move(QEvent::MouseMove, QPointF(at - mini.clientAt()), QPointF(at), Qt::NoButton, Qt::LeftButton,
                              Qt::NoModifier);
             QApplication::sendEvent(&mini, &move);
             platform::pauseMs(10);
         }
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to + grab - mini.pos()), QPointF(to + grab),
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to + grab - mini.clientAt()), QPointF(to + grab),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&mini, &release);
         pointerAway();
