@@ -35,7 +35,6 @@ public:
     // button is held.
     Verdict reported(QPoint at, QPoint place, bool buttonHeld);
 
-    [[nodiscard]] bool settled() const { return !m_mapping; }
 
 private:
     static constexpr int kMaxRestores = 3;

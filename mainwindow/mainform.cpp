@@ -575,8 +575,9 @@ void MainForm::formLoad() {
     ui.transLevel = [](int16_t) { CalcAlpha(); };
     ui.miniSkin = [](int16_t theme) { Mini().Loadskin(theme); };
     ui.miniPosition = [] {
-        const QPoint at = Mini().clientAt();
-        return std::pair{at.x() * TwipsX, at.y() * TwipsY};
+        // Where the window is meant to stand: the window system may not have confirmed its last move.
+        const QPoint at = Mini().placement().at();
+        return std::pair{at.x(), at.y()};
     };
     setSettingsUi(ui);
     step([] { GetSet(); });

@@ -326,6 +326,25 @@ std::optional<bool> maximisedOnDesktop(const QWidget* window) {
 #endif
 }
 
+std::optional<QPoint> placeOnDesktop(const QWidget* window) {
+#ifdef BRELTO_HAVE_XCB
+    const std::optional<NativeWindow> native = nativeWindow(window);
+    if (!native)
+        return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(native->c)).data->root;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        native->c, xcb_translate_coordinates(native->c, native->id, root, 0, 0), nullptr);
+    if (reply == nullptr)
+        return std::nullopt;
+    const QPoint at(reply->dst_x, reply->dst_y);
+    free(reply);
+    return at;
+#else
+    (void)window;
+    return std::nullopt;
+#endif
+}
+
 #ifdef BRELTO_HAVE_XCB
 namespace {
 

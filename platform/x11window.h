@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QPoint>
 #include <QRect>
 
 class QWidget;
@@ -47,6 +48,11 @@ void announceTitle(QWidget* window);
 // Whether the window manager holds the top-level window maximised (its _NET_WM_STATE); empty
 // where the platform is not X11 or the window has no native window.
 [[nodiscard]] std::optional<bool> maximisedOnDesktop(const QWidget* window);
+
+// Where the display server has the top-level window's own area (its top-left corner on the
+// desktop, whatever frame the window manager put round it), which Qt hears of only later; empty
+// where the platform is not X11 or the window has no native window.
+[[nodiscard]] std::optional<QPoint> placeOnDesktop(const QWidget* window);
 
 // Keeps a top-level window's maximised state and restore size the desktop's, through every road
 // out and back: a window manager that takes the maximised state away by deleting _NET_WM_STATE

@@ -14,6 +14,7 @@
 #include "market/quoterun.h"
 #include "platform/desktop.h"
 #include "platform/forms.h"
+#include "platform/x11window.h"
 #include "tests/mainwindow/mainondisplay.h"
 
 #include <QCursor>
@@ -72,22 +73,6 @@ const char* nameOf(Event e) {
         return "a restart";
     }
     return "";
-}
-
-// The X server's own word: the window's top-left corner on the root window.
-std::optional<QPoint> placeOnX(const QWidget& window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || window.windowHandle() == nullptr)
-        return std::nullopt;
-    xcb_connection_t* c = x11->connection();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(window.winId()), root, 0, 0), nullptr);
-    if (r == nullptr)
-        return std::nullopt;
-    const QPoint at(r->dst_x, r->dst_y);
-    free(r);
-    return at;
 }
 
 // The bottom of the desktop's work area as the window manager states it (its taskbar on the
@@ -218,7 +203,7 @@ protected:
         std::optional<QPoint> seen;
         const bool there = waitUntil(
             [&] {
-                seen = platform::isLoaded<MiniForm>() && Mini().isVisible() ? placeOnX(Mini()) : std::nullopt;
+                seen = platform::isLoaded<MiniForm>() && Mini().isVisible() ? platform::placeOnDesktop(&Mini()) : std::nullopt;
                 return seen == expected && Mini().Ishide == docked;
             },
             5000);
@@ -230,7 +215,7 @@ protected:
         // Still there a moment later, past a quote refresh's worth of the watch.
         platform::pauseMs(120);
         if (there) {
-            EXPECT_EQ(placeOnX(Mini()), expected) << row << ": moved after settling";
+            EXPECT_EQ(platform::placeOnDesktop(&Mini()), expected) << row << ": moved after settling";
         }
     }
 

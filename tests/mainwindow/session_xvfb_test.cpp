@@ -11,6 +11,7 @@
 #include "companions/mini.h"
 #include "market/scheduler.h"
 #include "platform/msgbox.h"
+#include "platform/x11window.h"
 #include "shell/login.h"
 #include "tests/mainwindow/mainondisplay.h"
 
@@ -201,8 +202,11 @@ protected:
                     return false;
                 MainForm& m = Main();
                 const bool live = m.Nextupti->text() == kLivePushText && LinkReady;
-                return AllDataLoaded && ProdCount > 0 && !m.Web5info->text().isEmpty() && Mini().isVisible() &&
-                       !Mini().watching() && (u != User::Member || live);
+                // The Mini stands at its place on the desktop (Qt hears of its last moves later).
+                const MiniForm& mini = Mini();
+                const bool placed = platform::placeOnDesktop(&mini) == mini.placement().at() / 15;
+                return AllDataLoaded && ProdCount > 0 && !m.Web5info->text().isEmpty() && mini.isVisible() &&
+                       !mini.watching() && placed && (u != User::Member || live);
             },
             kPatienceMs);
         const int left = watchTime ? kWatchMs - static_cast<int>(sessionClock.elapsed()) : 0;
@@ -238,8 +242,8 @@ protected:
             masked(mini.holdCaption);
         s[QStringLiteral("mini profit tip")] = maskedTip(mini.toolTip());
         s[QStringLiteral("mini place")] = QStringLiteral("%1,%2 %3 %4")
-                                              .arg(mini.x())
-                                              .arg(mini.y())
+                                              .arg(platform::placeOnDesktop(&mini).value_or(QPoint(-9999, -9999)).x())
+                                              .arg(platform::placeOnDesktop(&mini).value_or(QPoint(-9999, -9999)).y())
                                               .arg(mini.Ishide ? QStringLiteral("docked") : QStringLiteral("out"))
                                               .arg(mini.watching() ? QStringLiteral("watching") : QStringLiteral("idle"));
 
