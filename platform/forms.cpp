@@ -463,6 +463,24 @@ void Form::mapAgain() {
         raise();
         return;
     }
+    remapNow();
+    const QPointer<Form> self(this);
+    remapIfLost(
+        this,
+        [self] {
+            if (self == nullptr || !self->m_wanted || self->m_awayWithOwner)
+                return false;
+            const QWidget* owner = self->parentWidget();
+            return owner == nullptr || onScreen(ownerStateOf(owner));
+        },
+        [self] {
+            if (self != nullptr)
+                self->remapNow();
+        });
+}
+
+void Form::remapNow() {
+    // Hidden on the way to being shown again: it still wants to be on screen.
     m_awayWithOwner = true;
     hide();
     m_awayWithOwner = false;

@@ -132,6 +132,8 @@ protected:
     bool escapeUnloadsOtherKeysToMain(QEvent* event);
 
 private:
+    // Hides and shows the window at once, its wants unchanged.
+    void remapNow();
     template <typename F>
     friend F& form();
 

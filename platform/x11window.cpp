@@ -326,6 +326,47 @@ std::optional<bool> maximisedOnDesktop(const QWidget* window) {
 #endif
 }
 
+std::optional<bool> mappedOnDesktop(const QWidget* window) {
+#ifdef BRELTO_HAVE_XCB
+    const std::optional<NativeWindow> native = nativeWindow(window);
+    if (!native)
+        return std::nullopt;
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(native->c, xcb_get_window_attributes(native->c, native->id), nullptr);
+    if (attributes == nullptr)
+        return std::nullopt;
+    const bool mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    free(attributes);
+    return mapped;
+#else
+    (void)window;
+    return std::nullopt;
+#endif
+}
+
+void remapIfLost(QWidget* window, std::function<bool()> wanted, std::function<void()> remap, int tries) {
+#ifdef BRELTO_HAVE_XCB
+    if (window == nullptr || tries <= 0)
+        return;
+    // Time for the window manager to have taken the window on again (or let it go for good).
+    constexpr int kSettleMs = 250;
+    QTimer::singleShot(kSettleMs, window, [window = QPointer<QWidget>(window), wanted = std::move(wanted),
+                                           remap = std::move(remap), tries] {
+        if (window == nullptr || !window->isVisible() || !wanted())
+            return;
+        if (mappedOnDesktop(window).value_or(true) || iconicOnDesktop(window).value_or(false))
+            return;
+        remap();
+        remapIfLost(window, wanted, remap, tries - 1);
+    });
+#else
+    (void)window;
+    (void)wanted;
+    (void)remap;
+    (void)tries;
+#endif
+}
+
 std::optional<QPoint> placeOnDesktop(const QWidget* window) {
 #ifdef BRELTO_HAVE_XCB
     const std::optional<NativeWindow> native = nativeWindow(window);

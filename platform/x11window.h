@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QPoint>
@@ -48,6 +49,19 @@ void announceTitle(QWidget* window);
 // Whether the window manager holds the top-level window maximised (its _NET_WM_STATE); empty
 // where the platform is not X11 or the window has no native window.
 [[nodiscard]] std::optional<bool> maximisedOnDesktop(const QWidget* window);
+
+// Whether the display server has the top-level window mapped (its own window, which the window
+// manager maps and unmaps as it takes it on and lets it go); empty where the platform is not X11
+// or the window has no native window.
+[[nodiscard]] std::optional<bool> mappedOnDesktop(const QWidget* window);
+
+// Watches a top-level window hidden and shown again in a row, as a window is to be mapped again
+// after others: a window manager that had not yet taken it on from its first showing may let it
+// go at the unmap and ignore the new map, and the window stays unmapped though shown. Once the
+// window manager has had time, a window that `wanted` still puts on screen, but that stands
+// unmapped and not iconic, is mapped again by `remap` (hidden and shown), up to `tries` times.
+// Does nothing where the platform is not X11.
+void remapIfLost(QWidget* window, std::function<bool()> wanted, std::function<void()> remap, int tries = 2);
 
 // Where the display server has the top-level window's own area (its top-left corner on the
 // desktop, whatever frame the window manager put round it), which Qt hears of only later; empty

@@ -1,0 +1,51 @@
+// Forms on a real display with a window manager (run under tools/displays.sh); without one the
+// tests skip.
+#include "platform/forms.h"
+#include "platform/x11window.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace platform;
+
+namespace {
+
+class Plain : public Form {};
+
+// A box mapped again a few milliseconds after it was first shown, as a box that must stand in
+// front of a question opened after it is: the window manager, not done taking it on, may let it
+// go at the unmap and ignore the new map. It ends in sight however short the gap.
+TEST(FormsOnTheDesktop, ABoxMappedAgainAsItFirstMapsEndsInSight) {
+    if (QGuiApplication::platformName() != u"xcb")
+        GTEST_SKIP() << "needs an X display with a window manager";
+    auto owner = std::make_unique<Plain>();
+    owner->setGeometry(100, 100, 600, 400);
+    owner->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get(), 10000));
+    int lost = 0;
+    constexpr int kRounds = 30;
+    for (int round = 0; round < kRounds; ++round) {
+        auto* box = new Plain;
+        box->resize(240, 120);
+        box->setOwnedKind(OwnedKind::AnswerBox);
+        box->showForm(owner.get());
+        // Gaps of 0 to 7 ms: the window manager's answer to the first map is under way.
+        QTest::qWait(round % 8);
+        box->mapAgain();
+        // Long past the window manager's answers and any second look at the window.
+        QTest::qWait(900);
+        const bool shown = box->isVisible() && mappedOnDesktop(box).value_or(false);
+        if (!shown)
+            ++lost;
+        box->unload();
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(lost, 0) << "boxes left unmapped though shown, of " << kRounds;
+}
+
+} // namespace
