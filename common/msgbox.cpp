@@ -11,7 +11,6 @@
 #include "widgets/buttons/skinbutton.h"
 
 #include <QCursor>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -20,7 +19,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -126,22 +124,7 @@ Msgform::Msgform()
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Label1->installEventFilter(this);
 
-    auto* body = new QHBoxLayout;
-    body->setSpacing(12);
-    body->addWidget(Image1, 0, Qt::AlignTop);
-    body->addWidget(Label1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
-    buttons->addWidget(Command3);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(14, 14, 14, 10);
-    outer->setSpacing(14);
-    outer->addLayout(body);
-    outer->addLayout(buttons);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
+    platform::layOutBox(this, Image1, Label1, {Command1, Command2, Command3}, false);
 
     connect(Command1, &SkinButton::Click, this, platform::guard("msgbox Command1 Click", [this] { unload(); }));
     connect(Command2, &SkinButton::Click, this, platform::guard("msgbox Command2 Click", [this] { Label1_Click(); }));

@@ -84,20 +84,7 @@ public:
         m_ok->setAutoDefault(true);
         setFocusProxy(m_ok);
         connect(m_ok, &QPushButton::clicked, this, guard("SystemBox_OK", [this] { unload(); }));
-        auto* body = new QHBoxLayout;
-        body->setSpacing(12);
-        body->addWidget(picture, 0, Qt::AlignTop);
-        body->addWidget(label, 1);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        buttons->addWidget(m_ok);
-        buttons->addStretch(1);
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(14, 14, 14, 10);
-        outer->setSpacing(14);
-        outer->addLayout(body);
-        outer->addLayout(buttons);
-        outer->setSizeConstraint(QLayout::SetFixedSize);
+        layOutBox(this, picture, label, {m_ok}, true);
     }
 
 protected:
@@ -135,6 +122,26 @@ void systemMessageBox(const QString& text, const QString& title, BoxIcon icon, Q
     auto* box = new SystemBoxForm(text, icon, std::move(closed));
     box->setWindowTitle(boxCaption(title));
     box->showForm(boxOwner(owner));
+}
+
+void layOutBox(QWidget* box, QWidget* picture, QWidget* text, const QList<QWidget*>& buttons, bool centred) {
+    auto* body = new QHBoxLayout;
+    body->setSpacing(12);
+    body->addWidget(picture, 0, Qt::AlignTop);
+    body->addWidget(text, 1);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addStretch(1);
+    for (QWidget* button : buttons)
+        row->addWidget(button);
+    if (centred)
+        row->addStretch(1);
+    auto* outer = new QVBoxLayout(box);
+    outer->setContentsMargins(14, 14, 14, 10);
+    outer->setSpacing(14);
+    outer->addLayout(body);
+    outer->addLayout(row);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QString boxCaption(const QString& title) {

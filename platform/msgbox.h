@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -30,6 +31,10 @@ BoxAnswer messageBox(const QString& text, const QString& title, BoxButtons butto
 // test's handler installed, the handler answers it and `closed` runs at once.
 void systemMessageBox(const QString& text, const QString& title, BoxIcon icon, QWidget* owner,
                       std::function<void()> closed);
+
+// Lays a box out as the program's boxes are: its picture beside its text over a row of buttons, at
+// the right or centred; the box takes the size its contents need.
+void layOutBox(QWidget* box, QWidget* picture, QWidget* text, const QList<QWidget*>& buttons, bool centred);
 
 // The caption a box shows: its title, or the program's title "Quillor" when the title is empty.
 [[nodiscard]] QString boxCaption(const QString& title);
