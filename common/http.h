@@ -13,7 +13,8 @@
 // the HTTP status; "" after a time-out (0 means 20 s), for a body over 64 MB (once decoded), a
 // body that cannot be decoded, a body cut short (a reset connection, fewer bytes than announced,
 // chunks that never end, a gzip or deflate stream that stops before its end however whole its
-// framing), a malformed answer, or any failure. Interim 1xx answers are skipped.
+// framing, or data after a stream's end that is neither another gzip member nor padding), a
+// malformed answer, or any failure. Interim 1xx answers are skipped.
 // Moves are followed up to five times, only to http and https and never from https back to http;
 // a POST moved by 301, 302 or 303 is asked again as a GET. The proxy is the environment's
 // (http_proxy, https_proxy, no_proxy); certificates are checked against the system's. Each

@@ -16,6 +16,9 @@ constexpr int kRawBits = -15;
 // Past this much undecoded input at its front, a layer gives the consumed bytes back.
 constexpr qsizetype kCompactBytes = 256 * 1024;
 
+// What some servers put after the end of a compressed body: line ends, blanks and zeros.
+bool isPadding(char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == '\0'; }
+
 } // namespace
 
 QByteArrayView fieldTrimmed(QByteArrayView v) {
@@ -63,7 +66,7 @@ struct ContentDecoder::Layer {
     bool opened = false;
     bool raw = false;
     bool ended = false; // the stream reached its end
-    bool closed = false; // bytes that begin no member came after the end: the rest is not read
+    bool padded = false; // padding came after the end: nothing but padding may follow
     bool more = false;  // the last step filled its output: zlib may hold more
     QByteArray in;
     qsizetype at = 0;
@@ -144,14 +147,18 @@ ContentDecoder::Status ContentDecoder::drain(qsizetype budget, const std::functi
 bool ContentDecoder::step(std::size_t index, qsizetype& budget, const std::function<bool(QByteArrayView)>& out) {
     Layer& l = *m_layers[index];
     if (l.ended) {
-        // Right after a gzip member another may follow; anything else after the end, and all
-        // that comes after it, is not read.
-        if (l.gzip && !l.closed && l.left() > 0 && static_cast<uchar>(l.in.at(l.at)) == 0x1f &&
-            inflateReset(&l.z) == Z_OK) {
+        // Right after a gzip member another may follow, and the body may end in padding; any other
+        // byte after the end is data the stream does not hold, so the answer is not whole.
+        if (l.gzip && !l.padded && l.left() > 0 && static_cast<uchar>(l.in.at(l.at)) == 0x1f) {
+            if (inflateReset(&l.z) != Z_OK)
+                return false;
             l.ended = false;
         } else {
-            l.closed = l.closed || l.left() > 0;
-            l.at = l.in.size();
+            for (; l.at < l.in.size(); ++l.at) {
+                if (!isPadding(l.in.at(l.at)))
+                    return false;
+                l.padded = true;
+            }
             l.more = false;
             return true;
         }

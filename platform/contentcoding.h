@@ -16,7 +16,8 @@ namespace platform {
 // Undoes an answer's content and transfer codings (gzip, deflate, stacked as the head lists them)
 // as its bytes arrive, a bounded amount at a time. The transport library would inflate too, but
 // it takes a stream that stops short inside a body framed whole as complete; here an answer is
-// whole only when every stream it was packed in reached its end.
+// whole only when every stream it was packed in reached its end, and nothing follows that end
+// but further gzip members or padding (line ends, blanks, zeros): data after it fails the body.
 class ContentDecoder {
 public:
     static constexpr qsizetype kChunkBytes = 64 * 1024; // most one inflate step hands out

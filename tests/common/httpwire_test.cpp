@@ -542,3 +542,51 @@ TEST(HttpOnTheWire, CodingsAsServersCombineThem) {
         EXPECT_EQ(o.left, QStringList()) << c.what;
     }
 }
+
+// Data after the end of a compressed stream is data the stream does not hold: a second zlib or
+// bare deflate stream, bytes after a gzip member that begin no member (a stray 0x1f among them),
+// a second stream inside the inner coding, or a member after the padding make both calls fail,
+// in every framing, with nothing saved. Further gzip members and padding at the very end are
+// whole.
+TEST(HttpOnTheWire, DataAfterAStreamsEndIsAFailure) {
+    const QByteArray plain = platform::toGbk(QStringLiteral("人民币账户白银,4.521,+0.012|\r\n").repeated(800));
+    const QByteArray half1 = plain.first(plain.size() / 3);
+    const QByteArray half2 = plain.sliced(plain.size() / 3);
+    const QByteArray gz = compressed(plain, 15 + 16);
+    const QByteArray zlib = compressed(plain, 15);
+    const QByteArray raw = compressed(plain, -15);
+    struct Case {
+        const char* what;
+        QByteArray coding;
+        QByteArray body;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"two zlib streams", "deflate", compressed(half1, 15) + compressed(half2, 15), false},
+        {"two bare deflate streams", "deflate", compressed(half1, -15) + compressed(half2, -15), false},
+        {"a zlib stream, then text", "deflate", zlib + "<html>error</html>", false},
+        {"a bare deflate stream, then one byte", "deflate", raw + "x", false},
+        {"a gzip member, then bytes that begin no member", "gzip", gz + "trailing junk", false},
+        {"a gzip member, then a 0x1f that begins no member", "gzip", gz + QByteArray("\x1f\x00junk", 6), false},
+        {"a gzip member, padding, then a member", "gzip", compressed(half1, 15 + 16) + "\r\n" + compressed(half2, 15 + 16),
+         false},
+        {"deflate, then gzip: two streams inside the member", "deflate, gzip",
+         compressed(compressed(half1, 15) + compressed(half2, 15), 15 + 16), false},
+        {"two gzip members", "gzip", compressed(half1, 15 + 16) + compressed(half2, 15 + 16), true},
+        {"a zlib stream, then line ends", "deflate", zlib + "\r\n", true},
+        {"a bare deflate stream, then blanks", "deflate", raw + "  \t", true},
+        {"a gzip member, then zeros", "gzip", gz + QByteArray(64, '\0'), true},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        for (const Framing framing : {Framing::Length, Framing::Chunked, Framing::Close}) {
+            const std::string row = std::string(c.what) + ", " + framingName(framing);
+            const Outcome o = fetchBoth(framed(framing, "Content-Encoding: " + c.coding + "\r\n", c.body), dir);
+            EXPECT_EQ(o.text, c.whole ? platform::fromGbk(plain) : QString()) << row;
+            EXPECT_EQ(o.saved, c.whole) << row;
+            EXPECT_EQ(o.file, c.whole ? plain : QByteArray()) << row;
+            EXPECT_EQ(o.left, QStringList()) << row;
+        }
+    }
+}

@@ -109,4 +109,10 @@ BRELTO_FUZZ_TARGET(contentcoding) {
         fuzz::check(whole.ended == pieces.ended, "pieces end as the whole does");
     }
     fuzz::check(!(whole.ended && whole.failed), "a failed body never counts as whole");
+    // Once every stream ended, a byte that is neither padding nor the start of a gzip member is
+    // data the body does not hold.
+    if (whole.ended && !whole.failed && !body.isEmpty()) {
+        const QByteArray more = body.toByteArray() + 'x';
+        fuzz::check(decode(codings, more, piece, budget).failed, "data after the end fails the body");
+    }
 }
