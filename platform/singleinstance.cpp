@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -11,9 +12,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform {
@@ -23,6 +26,11 @@ constexpr int kMaxCommandBytes = 256;
 // Qt shuts a local server for good when an accept fails (the process out of descriptors, for one),
 // without a signal; this is how often a shut channel is looked for.
 constexpr int kWatchMs = 2000;
+// The longest socket path Qt binds or connects to: the address's room less its end and the lead
+// byte Qt keeps for abstract names.
+constexpr qsizetype kMaxSocketPathBytes = sizeof(sockaddr_un::sun_path) - 2;
+
+bool fitsSocketPath(const QString& path) { return QFile::encodeName(path).size() <= kMaxSocketPathBytes; }
 } // namespace
 
 QString privateFolderFault(const QString& folder) {
@@ -109,13 +117,42 @@ InstanceChannel::InstanceChannel(const QString& application, const QString& topi
     : QObject(parent) {
     QString fault;
     const QString folder = instanceFolder(&fault);
-    if (!folder.isEmpty())
-        m_name = QDir(folder).filePath(QStringLiteral("%1-%2").arg(application, topic));
-    else
+    const QString file = QStringLiteral("%1-%2").arg(application, topic);
+    if (folder.isEmpty()) {
         m_fault = fault;
+    } else if (const QString path = QDir(folder).filePath(file); fitsSocketPath(path)) {
+        m_name = path;
+    } else {
+        // A socket's path has about a hundred bytes of room, which a long home fills. The folder is
+        // then reached through a descriptor of this process's own, opened on it and checked as the
+        // folder itself was: the same private folder under a short name, which every copy of the
+        // user makes for itself.
+        m_folder = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        const QString shortPath = QStringLiteral("/proc/self/fd/%1/%2").arg(m_folder).arg(file);
+        if (m_folder < 0 || ::fstat(m_folder, &st) != 0 || st.st_uid != ::getuid() || (st.st_mode & 07777) != 0700) {
+            m_fault = QStringLiteral("%1 cannot be opened as the user's own folder").arg(folder);
+        } else if (!fitsSocketPath(shortPath) || !QFileInfo(shortPath).absoluteDir().exists()) {
+            m_fault = QStringLiteral("the channel's path in %1 is longer than a socket's %2 bytes, and the folder "
+                                     "cannot be reached by a shorter one")
+                          .arg(folder)
+                          .arg(kMaxSocketPathBytes);
+        } else {
+            m_name = shortPath;
+        }
+        if (m_name.isEmpty() && m_folder >= 0) {
+            ::close(m_folder);
+            m_folder = -1;
+        }
+    }
 }
 
-InstanceChannel::~InstanceChannel() = default;
+InstanceChannel::~InstanceChannel() {
+    // The server removes its socket as it goes, through the folder's descriptor when it uses one.
+    m_server.reset();
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
 
 QString InstanceChannel::channelName() const { return m_name; }
 
@@ -175,8 +212,10 @@ bool InstanceChannel::openServer() {
     m_server = std::make_unique<QLocalServer>();
     // The folder keeps other users out; the socket itself is the user's alone as well.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_name))
+    if (!m_server->listen(m_name)) {
+        report(QStringLiteral("单实例通道 %1 无法监听(%2),程序照常启动.").arg(m_name, m_server->errorString()));
         return false;
+    }
     connect(m_server.get(), &QLocalServer::newConnection, this,
             platform::guard("singleinstance m_server newConnection", [this] { acceptPeers(); }));
     return true;

@@ -57,7 +57,8 @@ public:
     // here, one line each, for the program's log.
     void setReporter(std::function<void(const QString& line)> reporter);
 
-    // The channel's socket: its full path, empty when there is no folder to trust.
+    // The channel's socket: the path to connect to (the folder reached through a descriptor of
+    // this process when its own path is too long for a socket), empty when there is no channel.
     [[nodiscard]] QString channelName() const;
 
     // How long a peer may stay without sending its command, and how many are held at once.
@@ -77,6 +78,7 @@ private:
 
     QString m_name;
     QString m_fault; // why there is no channel, when there is none
+    int m_folder = -1; // the channel's folder, when its path is too long for a socket
     std::function<void(const QString&)> m_reporter;
     mutable QStringList m_reported;
     std::unique_ptr<QLocalServer> m_server;

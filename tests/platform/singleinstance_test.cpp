@@ -400,3 +400,48 @@ TEST(SingleInstance, AStrangersListenerIsIgnored) {
         platform::pauseMs(20);
     EXPECT_EQ(received, QStringList{QStringLiteral("HI")});
 }
+
+// With no runtime folder of the user's own the channel lives in the home. A home of any length
+// holds it, in the same private folder (a socket's path has about a hundred bytes of room, which
+// a home of eighty characters fills): a later copy finds the first there and hands over its
+// command, the log has nothing to say, and once the first closes the next start is the first.
+TEST(SingleInstance, AHomeOfAnyLengthHoldsTheChannel) {
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const EnvironmentVariable runtime("XDG_RUNTIME_DIR", QByteArray());
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    for (const int length : {40, 85, 110, 300}) {
+        QString home = QDir(top.path()).filePath(QStringLiteral("h%1").arg(length));
+        while (home.size() < length)
+            home += u'/' + QString(std::min<qsizetype>(60, std::max<qsizetype>(1, length - home.size() - 1)), u'h');
+        ASSERT_TRUE(QDir().mkpath(home)) << length;
+        ASSERT_TRUE(QFile::setPermissions(home, owner)) << length;
+        const EnvironmentVariable homeVariable("HOME", QFile::encodeName(home));
+        const QString topic = uniqueTopic();
+        QStringList log;
+        platform::InstanceChannel first(QStringLiteral("Quillor"), topic);
+        first.setReporter([&](const QString& line) { log << line; });
+        EXPECT_FALSE(first.previousInstanceRunning()) << length;
+        ASSERT_TRUE(first.listen()) << length << ": " << log.join(u'\n').toStdString();
+        const QString socket = QDir(home).filePath(QStringLiteral(".quillor/Quillor-") + topic);
+        EXPECT_TRUE(QFileInfo(socket).exists()) << length << ": the channel is not in the home's own folder";
+        EXPECT_TRUE(platform::privateFolderFault(QDir(home).filePath(QStringLiteral(".quillor"))).isEmpty()) << length;
+
+        QStringList received;
+        first.setHandler([&](const QString& command) { received << command; });
+        platform::InstanceChannel second(QStringLiteral("Quillor"), topic);
+        second.setReporter([&](const QString& line) { log << line; });
+        EXPECT_TRUE(second.previousInstanceRunning()) << length << ": a second copy would run";
+        EXPECT_TRUE(second.send(QStringLiteral("SHOW"))) << length;
+        for (int i = 0; i < 250 && received.isEmpty(); ++i)
+            platform::pauseMs(20);
+        EXPECT_EQ(received, QStringList{QStringLiteral("SHOW")}) << length;
+        EXPECT_EQ(log, QStringList()) << length;
+
+        first.close();
+        EXPECT_FALSE(QFileInfo(socket).exists()) << length << ": the closed channel left its socket";
+        platform::InstanceChannel next(QStringLiteral("Quillor"), topic);
+        EXPECT_FALSE(next.previousInstanceRunning()) << length;
+        EXPECT_TRUE(next.listen()) << length;
+    }
+}
