@@ -14,9 +14,32 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 namespace {
 
 constexpr qint64 kFileBytes = 256 * 1024 * 1024;
+
+// The CPU time of the client's threads from here on (the process's, less the server's thread): the
+// download's own work, which a busy machine slows down but does not add to.
+class ClientCpu {
+public:
+    explicit ClientCpu(const StreamingServer& server) : m_server(server), m_start(processNs() - server.cpuNs()) {}
+    [[nodiscard]] double ms() const { return static_cast<double>(processNs() - m_server.cpuNs() - m_start) / 1e6; }
+
+private:
+    static qint64 processNs() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    const StreamingServer& m_server;
+    qint64 m_start;
+};
+
+void countClientCpu(benchmark::State& state, const ClientCpu& cpu) {
+    state.counters["client_cpu_ms"] = benchmark::Counter(cpu.ms(), benchmark::Counter::kAvgIterations);
+}
 
 // One server a framing for the run, answering every request with the same file made up as it
 // goes out: framed by its length, or without one and ended by the close.
@@ -31,12 +54,14 @@ void downFile(benchmark::State& state, StreamingServer::Framing framing) {
     StreamingServer& server = fileServer(framing);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("newfile"));
+    const ClientCpu cpu(server);
     for (auto _ : state) {
         if (!DownFile(server.url(), file)) {
             state.SkipWithError("download failed");
             break;
         }
     }
+    countClientCpu(state, cpu);
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 
@@ -48,6 +73,7 @@ void bareQtDownload(benchmark::State& state, StreamingServer::Framing framing) {
     QNetworkAccessManager nam;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("newfile"));
+    const ClientCpu cpu(server);
     for (auto _ : state) {
         QSaveFile out(file);
         if (!out.open(QIODevice::WriteOnly)) {
@@ -73,6 +99,7 @@ void bareQtDownload(benchmark::State& state, StreamingServer::Framing framing) {
             break;
         }
     }
+    countClientCpu(state, cpu);
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 

@@ -96,6 +96,32 @@ private:
     qint64 m_size = 0;
 };
 
+// A download's body on its way to the file, written a megabyte at a time: libcurl hands a body over
+// in pieces of 16 KB, and a system call for each (or for each of Qt's own 16 KB buffers) costs more
+// than the one copy into a larger block.
+class FileBody {
+public:
+    explicit FileBody(QSaveFile& out) : m_out(out) { m_block.reserve(kBlockBytes); }
+    bool add(QByteArrayView piece) {
+        if (m_block.size() + piece.size() > kBlockBytes && !flush())
+            return false;
+        if (piece.size() >= kBlockBytes)
+            return m_out.write(piece.data(), piece.size()) == piece.size();
+        m_block.append(piece);
+        return true;
+    }
+    bool flush() {
+        const bool written = m_out.write(m_block) == m_block.size();
+        m_block.resize(0); // the block keeps its room for the next
+        return written;
+    }
+
+private:
+    static constexpr qsizetype kBlockBytes = 1024 * 1024;
+    QSaveFile& m_out;
+    QByteArray m_block;
+};
+
 // Runs the request until its answer is complete, it fails, or `seconds` run out; true only for a
 // complete answer that `taker` took whole.
 bool exchange(const platform::HttpTransfer::Request& request, int seconds, platform::HttpTransfer::Taker taker) {
@@ -151,20 +177,21 @@ bool DownFile(const QString& Url, const QString& File) {
     // only when it came whole with a success status: an error page is never saved.
     platform::removeSaveLeftovers(File);
     QSaveFile out(File);
+    FileBody body(out);
     qint64 written = 0;
     platform::HttpTransfer::Request request;
     request.url = urlOf(Url);
     const bool complete = exchange(request, kDownloadTimeoutSec,
                                    {[&out](int status, qint64 length) {
+                                        // Unbuffered: the body comes in blocks already.
                                         return status >= 200 && status <= 299 && length <= kMaxDownloadBytes &&
-                                               out.open(QIODevice::WriteOnly);
+                                               out.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
                                     },
                                     [&](QByteArrayView piece) {
                                         written += piece.size();
-                                        return written <= kMaxDownloadBytes &&
-                                               out.write(piece.data(), piece.size()) == piece.size();
+                                        return written <= kMaxDownloadBytes && body.add(piece);
                                     }});
-    const bool saved = complete && written > 0 && out.commit();
+    const bool saved = complete && written > 0 && body.flush() && out.commit();
     if (!saved) {
         // A large refused file is given back a piece a turn: freeing hundreds of megabytes at once
         // holds the event loop for tens of milliseconds.

@@ -12,6 +12,9 @@
 #include <memory>
 #include <optional>
 
+#include <pthread.h>
+#include <time.h>
+
 // A loopback peer on a thread of its own: it takes one connection at a time, reads the request's
 // head and hands the connection to `serve`. Being on its own thread, it keeps sending whatever the
 // client's thread is doing, as a remote server does. A subclass calls start() at the end of its
@@ -30,6 +33,15 @@ public:
     // Bytes the connections have taken so far.
     [[nodiscard]] qint64 bytesSent() const { return m_sent; }
     [[nodiscard]] int connections() const { return m_connections; }
+    // The CPU time the peer's thread has used so far, so that a measurement of its client can
+    // leave it out.
+    [[nodiscard]] qint64 cpuNs() const {
+        clockid_t clock{};
+        timespec t{};
+        if (pthread_getcpuclockid(m_handle, &clock) != 0 || clock_gettime(clock, &t) != 0)
+            return 0;
+        return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
 
 protected:
     static constexpr qsizetype kPieceBytes = 64 * 1024;
@@ -56,6 +68,7 @@ protected:
 
 private:
     void run(std::promise<quint16>& listening) {
+        m_handle = pthread_self();
         QTcpServer server;
         server.listen(QHostAddress::LocalHost, 0);
         listening.set_value(server.serverPort());
@@ -83,6 +96,7 @@ private:
     }
 
     std::unique_ptr<QThread> m_thread;
+    pthread_t m_handle{}; // set by the thread before start() returns
     quint16 m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
