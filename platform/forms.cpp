@@ -304,6 +304,8 @@ void Form::showForm(QWidget* owner, bool modal) {
 void Form::hideClosing() {
     m_closing = true;
     hide();
+    // Already out of sight (in the tray), it tells the windows it owns all the same.
+    scheduleFollowOwnerState();
 }
 
 bool Form::event(QEvent* event) {
