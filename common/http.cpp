@@ -148,9 +148,11 @@ QString GetHttpText(const QString& Url, const QString& PostData, int16_t Timeout
     if (httpTextSource())
         return httpTextSource()(Url);
     const int seconds = TimeoutSec == 0 ? kDefaultTimeoutSec : TimeoutSec;
-    // A program that is ending sends nothing more: its waits would return at once anyway.
-    if (QCoreApplication::instance() == nullptr || platform::programEnding())
+    // A program that is ending, or the code of an ended session, sends nothing more: its waits
+    // would return at once anyway.
+    if (QCoreApplication::instance() == nullptr || platform::waitsRefused())
         return {};
+    const platform::WaitSession session = platform::currentWaitSession();
     platform::HttpTransfer::Request request;
     request.url = urlOf(Url);
     if (!PostData.isEmpty()) {
@@ -167,12 +169,16 @@ QString GetHttpText(const QString& Url, const QString& PostData, int16_t Timeout
                                    {[](int, qint64 length) { return length <= kMaxTextBytes; },
                                     [&body](QByteArrayView piece) { return body.add(piece); }});
     ClearUrlCache(Url);
+    // Abandoned with its session: whatever came changes nothing.
+    if (platform::waitSessionEnded(session))
+        return {};
     return complete ? BytesToText(body.whole(), Charset) : QString();
 }
 
 bool DownFile(const QString& Url, const QString& File) {
-    if (QCoreApplication::instance() == nullptr || platform::programEnding())
+    if (QCoreApplication::instance() == nullptr || platform::waitsRefused())
         return false;
+    const platform::WaitSession session = platform::currentWaitSession();
     // The body goes to a temporary file beside the target as it arrives and replaces the target
     // only when it came whole with a success status: an error page is never saved.
     platform::removeSaveLeftovers(File);
@@ -191,7 +197,8 @@ bool DownFile(const QString& Url, const QString& File) {
                                         written += piece.size();
                                         return written <= kMaxDownloadBytes && body.add(piece);
                                     }});
-    const bool saved = complete && written > 0 && body.flush() && out.commit();
+    const bool saved =
+        complete && written > 0 && !platform::waitSessionEnded(session) && body.flush() && out.commit();
     if (!saved) {
         // A large refused file is given back a piece a turn: freeing hundreds of megabytes at once
         // holds the event loop for tens of milliseconds.

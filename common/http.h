@@ -7,7 +7,8 @@
 
 // The one road to the service, the configuration hosts and the data servers. Both calls wait for
 // the answer while the event loop keeps running, so callers must tolerate being re-entered. Once
-// the program is ending they send nothing, and a wait under way ends as a failure.
+// the program is ending, or the session they were sent in has ended (a log-out), they send nothing,
+// and a wait under way ends at once as a failure, the request abandoned and its answer unread.
 
 // GET (empty PostData) or form POST of Url; the whole answer body as text in Charset, whatever
 // the HTTP status; "" after a time-out (0 means 20 s), for a body over 64 MB (once decoded), a

@@ -198,7 +198,7 @@ void Msgform::Timer1_Timer() {
 
 void ShowMsg(const QString& Text, const QString& Title, QWidget* Owner, const QString& Link,
              bool Modal, int AutoCloseMs) {
-    if (platform::programEnding())
+    if (platform::waitsRefused())
         return;
     auto* box = new Msgform;
     box->Label1->setText(Text);

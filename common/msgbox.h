@@ -41,7 +41,8 @@ private:
 // to open Link with OpenUrl, which only "是" or a click on the text does: a box closed any other
 // way opens nothing. Modal returns when the box has closed, else at once. AutoCloseMs above 0
 // closes the box after that many milliseconds; 0 (or less) leaves it open until the user closes
-// it. Nothing is shown once the program is ending.
+// it. Nothing is shown once the program is ending, nor by the code of an ended session; a modal
+// box whose session ends returns hidden, unanswered.
 void ShowMsg(const QString& Text, const QString& Title, QWidget* Owner = nullptr,
              const QString& Link = {}, bool Modal = false, int AutoCloseMs = 0);
 

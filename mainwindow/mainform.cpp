@@ -531,6 +531,8 @@ void MainForm::addTabs() {
 }
 
 void MainForm::formLoad() {
+    // Every wait of this window belongs to its session, which a log-out ends.
+    m_waitSession = platform::beginWaitSession();
     if (PrevInstance()) {
         platform::endProgram();
         return;
@@ -658,43 +660,38 @@ std::vector<QWidget*> MainForm::CListBackControls() const {
 
 void MainForm::TraySetTip(const QString& Tip) { ::TraySetTip(nullptr, Tip); }
 
-namespace {
-const QString kLoggingOut = QStringLiteral("正在注销,请稍候...");
-} // namespace
-
 void MainForm::LogoutUser() {
     // Once asked, a log-out runs to its end: further clicks, the menu and Timer4 add nothing.
     if (!isLoaded() || LogoutUnderWay)
         return;
     LogoutUnderWay = true;
-    // It may have to wait for a request in progress (up to its time-out): the user sees at once
-    // that the program is at it, rather than clicking again or taking it for hung.
-    setCursor(Qt::WaitCursor);
-    Nextupti->setText(kLoggingOut);
-    // Painted now: the request it waits for may hold the window's next update back.
-    Nextupti->repaint();
-    runLogout();
-}
-
-void MainForm::runLogout() {
-    // A log-out put off, whose window has gone in the meantime (the program was quit).
-    if (!isLoaded())
-        return;
-    // Unloading deletes this window: never under a wait still in progress (a loader, the
-    // keep-alive, a box), whose code goes on with the window once it returns. The log-out runs
-    // when the last one has ended.
-    if (platform::waitsInProgress() > 0) {
-        platform::whenNoWaits(this, [this] { runLogout(); });
-        return;
-    }
-    // The window is going: nothing more of it runs while the log-out waits on the service.
-    Timer1->stop();
-    Timer3->stop();
-    Timer4->stop();
+    // The session ends here and now, whatever it is loading or asking: the window and what it
+    // owns leave the screen, nothing of it runs by time any more, the live link closes, and every
+    // wait of the session (a request, a question, a box) returns as ended, unanswered.
+    stopTimers();
+    hideClosing();
     // An open alert editor hands its list back as it closes: to this session, which saves it,
     // never to the next one.
     if (platform::isLoaded<TXFORM>())
         txForm().unload();
+    closeSessionLink(logoutUi());
+    platform::endWaitSession(m_waitSession);
+    // The rest once the code of those waits has returned: unloading deletes this window, never
+    // under a wait of its own.
+    platform::whenNoWaits(this, [this] { runLogout(); });
+}
+
+void MainForm::stopTimers() {
+    for (QTimer* t : {Timer1, Timer2, Timer3, Timer4})
+        t->stop();
+}
+
+void MainForm::runLogout() {
+    // A log-out whose window has gone in the meantime (the program was quit).
+    if (!isLoaded())
+        return;
+    // Code that went on after an ended wait may have set a timer going again.
+    stopTimers();
     ::LogoutUser(logoutUi());
 }
 
@@ -1449,7 +1446,7 @@ void MainForm::showWarning(const QString& text) {
 }
 
 void MainForm::setStatus(const QString& text) {
-    // A loader that ends while a log-out waits for it does not take the log-out's word away.
+    // A loader of the ended session, on its way out, writes nothing.
     if (!LogoutUnderWay)
         Nextupti->setText(text);
 }
@@ -1477,6 +1474,9 @@ void MainForm::setPositionCaption(const QString& text) { Web5info->setText(text)
 
 void MainForm::setTimerEnabled(MarketTimer timer, bool enabled) {
     QTimer* t = timer == MarketTimer::Timer1 ? Timer1 : timer == MarketTimer::Timer3 ? Timer3 : Timer4;
+    // A loader of the ended session, on its way out, starts nothing.
+    if (enabled && LogoutUnderWay)
+        return;
     if (enabled && !t->isActive())
         t->start();
     else if (!enabled)
@@ -1679,5 +1679,7 @@ bool MainForm::queryUnload() {
     // Last, so that no window unloaded above writes its keys into a fresh set.ini again.
     if (!restoreDefaultsTag.isEmpty())
         QFile::remove(settingsFilePath());
+    // Its waits go with the window (a log-out has ended them already).
+    platform::endWaitSession(m_waitSession);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "mainwindow/layout.h"
 #include "market/marketview.h"
 #include "platform/colors.h"
+#include "platform/eventwait.h"
 #include "platform/forms.h"
 #include "widgets/tabstrip/docktabcontrol.h"
 
@@ -213,8 +214,9 @@ private:
     void buildRightColumn();
     void buildMenus();
     void menuCommand(const commands::MenuItem& item);
-    // The log-out once asked: at once when no wait is in progress, else when the last one ends.
+    // The log-out's own steps, once the waits its session had open have returned.
     void runLogout();
+    void stopTimers();
     // What the log-out does to this window.
     [[nodiscard]] LogoutUi logoutUi();
     void copyQuotes(); // the menu's copy: the present time instead of the quote's, and a balloon
@@ -245,6 +247,8 @@ private:
     std::unique_ptr<NewsView> m_newsView;
     std::unique_ptr<DiagnosticReport> m_report;
     std::unique_ptr<commands::KeyPreview> m_keyPreview;
+    // The session of this window's waits: begun at its load, ended by the log-out.
+    platform::WaitSession m_waitSession = 0;
     bool m_helloBusy = false;
     // The keep-alive heard that the service ended the session; the log-out follows the news.
     bool m_sessionEnded = false;

@@ -228,9 +228,10 @@ void QuoteRun::LoadData(const QString& VipData) {
         return;
     }
     loadDataBusy_ = true;
+    const platform::WaitSession session = platform::currentWaitSession();
     runOnce(VipData);
     // A push that arrived while the run waited on the network is newer than what it applied.
-    while (pushWaiting_) {
+    while (pushWaiting_ && !platform::waitSessionEnded(session)) {
         pushWaiting_ = false;
         if (!PushData.isEmpty())
             runOnce({});
@@ -260,7 +261,11 @@ void QuoteRun::runOnce(const QString& VipData) {
             AnswerText = answer; // pushed texts come unscrambled
         } else {
             StepMark = 5;
+            const platform::WaitSession session = platform::currentWaitSession();
             fetchSnapshot();
+            // Logged out meanwhile: the run ends with its session.
+            if (platform::waitSessionEnded(session))
+                return;
         }
 
         if (!AnswerText.contains(u'|')) {
@@ -288,9 +293,15 @@ void QuoteRun::runOnce(const QString& VipData) {
 }
 
 void QuoteRun::fetchSnapshot() {
+    const platform::WaitSession session = platform::currentWaitSession();
     for (;;) {
         const QString url = serverUrl(QStringLiteral("&m=now-price&rnd=") + randomText());
         const QString raw = withoutLineBreaks(GetHttpText(url, {}, HttpTimeoutSec, kCharset));
+        // Abandoned by a log-out: no other server is tried in the ended session's name.
+        if (platform::waitSessionEnded(session)) {
+            AnswerText.clear();
+            return;
+        }
         // An answer that does not decode is no better than none: the next server is asked.
         AnswerText = raw.isEmpty() ? QString() : DecodeText(raw);
         if (!AnswerText.isEmpty())
@@ -542,11 +553,23 @@ void QuoteRun::LoadAllData(int16_t LaDefault) {
     LoadAllBusy = true;
     view_.setTimerEnabled(MarketTimer::Timer1, false);
     LoadingSign sign(*this, QStringLiteral("加载日数据.."));
+    const platform::WaitSession session = platform::currentWaitSession();
+    // Logged out during a request or the question: the load ends with its session, asking,
+    // retrying and storing nothing, and the program goes on.
+    const auto sessionEnded = [&] {
+        if (!platform::waitSessionEnded(session))
+            return false;
+        LoadAllBusy = false;
+        return true;
+    };
     for (;;) {
         bool loaded = false;
         try {
             const QString url = serverUrl(QStringLiteral("&m=P-") + ProductCode(i));
-            loaded = readThreeDays(i, GetHttpText(url, {}, HttpTimeoutSec, kCharset));
+            const QString answer = GetHttpText(url, {}, HttpTimeoutSec, kCharset);
+            if (sessionEnded())
+                return;
+            loaded = readThreeDays(i, answer);
         } catch (const VbError& e) {
             WriteLog(QString::number(e.number) + u':' + e.description + QStringLiteral(">LoadALLData"));
         }
@@ -567,11 +590,14 @@ void QuoteRun::LoadAllData(int16_t LaDefault) {
             QStringLiteral("加载图表数据失败,点击[是]将进行重试连接,点击[否]将退出程序并打开进入网站浏览行情.\r\n"
                            "请确认是否已经正确连接网络,或者远程服务器暂时性故障,请过一段时间再试.\r\n"
                            "如果是第一次启动程序看到此提示，请尝试关闭所有软件网络防火墙和系统的网络防火墙再试一次.");
-        if (platform::messageBox(question, QString(), platform::BoxButtons::YesNo, platform::BoxIcon::Question) ==
-            platform::BoxAnswer::Yes)
+        const platform::BoxAnswer answer =
+            platform::messageBox(question, QString(), platform::BoxButtons::YesNo, platform::BoxIcon::Question);
+        if (sessionEnded())
+            return;
+        if (answer == platform::BoxAnswer::Yes)
             continue;
-        // Taken away unanswered with the main window (the program ending, a log-out): the load
-        // ends here, and no web page opens.
+        // Taken away unanswered with the main window (the program ending): the load ends here,
+        // and no web page opens.
         if (platform::programEnding() || LogoutUnderWay) {
             LoadAllBusy = false;
             return;
@@ -599,9 +625,15 @@ void QuoteRun::Load10Day(int16_t& L10Dnum) {
     // The daily history is fetched again when next needed.
     ProdDayCloses[i].clear();
     ProdDayDates[i].clear();
+    const platform::WaitSession session = platform::currentWaitSession();
     try {
         const QString raw =
             GetHttpText(serverUrl(QStringLiteral("&m=P10-") + ProdCode[i]), {}, HttpTimeoutSec, kCharset);
+        // Logged out meanwhile: nothing stored, nothing restarted.
+        if (platform::waitSessionEnded(session)) {
+            Load10Busy = false;
+            return;
+        }
         if (!raw.isEmpty()) {
             const QStringList parts = fillTenDayGaps(DecodeText(withoutLineBreaks(raw))).split(u'|');
             if (parts.size() >= 7) {
@@ -633,7 +665,14 @@ void QuoteRun::LoadLine(int16_t& LLnums) {
     ProdDayCloses[i].clear();
     ProdDayDates[i].clear();
     const QString url = serverUrl(QStringLiteral("&m=P365-") + ProdCode[i] + QStringLiteral("&rnd=") + randomText());
-    QString text = fillEmptyItems(DecodeText(withoutLineBreaks(GetHttpText(url, {}, HttpTimeoutSec, kCharset))));
+    const platform::WaitSession session = platform::currentWaitSession();
+    const QString raw = GetHttpText(url, {}, HttpTimeoutSec, kCharset);
+    // Logged out meanwhile: nothing stored, nothing restarted.
+    if (platform::waitSessionEnded(session)) {
+        LoadLineBusy = false;
+        return;
+    }
+    QString text = fillEmptyItems(DecodeText(withoutLineBreaks(raw)));
     bool read = false;
     try {
         if (text.contains(u'|')) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -29,6 +30,12 @@ struct Waits {
     int open = 0;
     bool posted = false;
     std::vector<Deferred> deferred;
+    // The scopes open now, innermost last.
+    std::vector<WaitScope*> scopes;
+    WaitSession current = 0;
+    WaitSession lastBegun = 0;
+    // Sessions follow one another: every session up to this one has ended.
+    WaitSession lastEnded = 0;
 };
 
 Waits& waits() {
@@ -64,12 +71,56 @@ void runDeferred() {
 
 } // namespace
 
-WaitScope::WaitScope() { ++waits().open; }
+WaitScope::WaitScope(QEventLoop* loop)
+    : m_session(waits().current), m_loop(loop), m_ended(waitSessionEnded(m_session)) {
+    ++waits().open;
+    waits().scopes.push_back(this);
+}
 
 WaitScope::~WaitScope() {
-    if (--waits().open == 0)
+    Waits& w = waits();
+    std::erase(w.scopes, this);
+    if (--w.open == 0)
         postDeferred();
 }
+
+WaitSession beginWaitSession() {
+    Waits& w = waits();
+    w.current = ++w.lastBegun;
+    return w.current;
+}
+
+void endWaitSession(WaitSession session) {
+    Waits& w = waits();
+    if (session == 0 || waitSessionEnded(session))
+        return;
+    w.lastEnded = std::max(w.lastEnded, session);
+    for (WaitScope* scope : w.scopes)
+        if (scope->m_session != 0 && scope->m_session <= session) {
+            scope->m_ended = true;
+            if (scope->m_loop != nullptr)
+                scope->m_loop->quit();
+        }
+    if (w.current != session)
+        return;
+    // The ended session's code unwinds with it; once the stack is back in the event loop none of
+    // it runs any more, and what comes next (the log-out's own request) is no session's.
+    QObject* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        w.current = 0;
+        return;
+    }
+    whenNoWaits(app, [session] {
+        if (waits().current == session)
+            waits().current = 0;
+    });
+}
+
+WaitSession currentWaitSession() { return waits().current; }
+
+bool waitSessionEnded(WaitSession session) { return session != 0 && session <= waits().lastEnded; }
+
+bool waitsRefused() { return programEnding() || waitSessionEnded(waits().current); }
 
 int waitsInProgress() { return waits().open; }
 

@@ -216,8 +216,8 @@ void Form::closeEvent(QCloseEvent* event) {
 }
 
 void Form::showForm(QWidget* owner, bool modal) {
-    // A program that is ending opens no more windows.
-    if (!isLoaded() || programEnding())
+    // A program that is ending opens no more windows, nor does the code of an ended session.
+    if (!isLoaded() || waitsRefused())
         return;
     if (owner == this || (owner != nullptr && isAncestorOf(owner)))
         owner = nullptr;
@@ -270,8 +270,8 @@ void Form::showForm(QWidget* owner, bool modal) {
         hide();
     m_modal = true;
     setWindowModality(Qt::ApplicationModal);
-    const WaitScope scope;
     QEventLoop loop;
+    const WaitScope scope(&loop);
     HiddenWatcher watcher(this, loop);
     installEventFilter(&watcher);
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
@@ -287,11 +287,15 @@ void Form::showForm(QWidget* owner, bool modal) {
     } else {
         standInFront(this);
     }
-    if (!isHidden())
+    if (!isHidden() && !scope.ended())
         loop.exec(QEventLoop::DialogExec);
     // The form may be gone by now: an unload inside the loop deletes it there.
     if (self) {
         removeEventFilter(&watcher);
+        // Its session ended: no answer is awaited any more, and it is not left on screen (hidden
+        // while still modal, so that it leaves the modal windows too).
+        if (scope.ended())
+            hide();
         m_modal = false;
         setWindowModality(Qt::NonModal);
     }
@@ -300,6 +304,8 @@ void Form::showForm(QWidget* owner, bool modal) {
 void Form::hideClosing() {
     m_closing = true;
     hide();
+    // Already out of sight (in the tray), it tells the windows it owns all the same.
+    scheduleFollowOwnerState();
 }
 
 bool Form::event(QEvent* event) {
@@ -557,12 +563,12 @@ bool waitForOwner(QWidget* owner, OwnedKind kind) {
     const QPointer<QWidget> window = owner->window();
     const auto mayOpen = [&] { return window != nullptr && ownedWindowRule(kind, ownerStateOf(window)).opensNow; };
     const auto gone = [&] {
-        return window == nullptr || ownerStateOf(window) == OwnerState::Closing || programEnding();
+        return window == nullptr || ownerStateOf(window) == OwnerState::Closing || waitsRefused();
     };
     if (mayOpen() || gone())
-        return mayOpen() && !programEnding();
-    const WaitScope scope;
+        return mayOpen() && !waitsRefused();
     QEventLoop loop;
+    const WaitScope scope(&loop);
     // Left once what the owner's change set going has run (its windows come back with it), so a
     // window that waited opens in front of them.
     const auto look = [&] {
@@ -577,10 +583,11 @@ bool waitForOwner(QWidget* owner, OwnedKind kind) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, look);
     poll.start(250);
-    loop.exec();
+    if (!scope.ended())
+        loop.exec();
     if (window != nullptr)
         window->removeEventFilter(&watcher);
-    return mayOpen() && !programEnding();
+    return mayOpen() && !programEnding() && !scope.ended();
 }
 
 namespace detail {
@@ -674,8 +681,10 @@ quint64 askForBox() {
 }
 
 void execOwned(QDialog& dialog, quint64 asked) {
-    const WaitScope scope;
     QEventLoop loop;
+    const WaitScope scope(&loop);
+    if (scope.ended())
+        return;
     HiddenWatcher watcher(&dialog, loop);
     dialog.installEventFilter(&watcher);
     QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
@@ -709,11 +718,14 @@ void execOwned(QDialog& dialog, quint64 asked) {
     } else {
         standInFront(&dialog);
     }
-    if (!dialog.isHidden())
+    if (!dialog.isHidden() && !scope.ended())
         loop.exec(QEventLoop::DialogExec);
     if (guard) {
         dialog.removeEventFilter(&watcher);
         dialog.setProperty(kOwnedModal, false);
+        // Its session ended: closed unanswered.
+        if (scope.ended())
+            dialog.hide();
     }
 }
 

@@ -56,7 +56,8 @@ struct OwnedWindowRule {
 
 // Waits, with the event loop running, until a window of `kind` may open for `owner` (its rule's
 // opensNow), as a modal window must that cannot be shown before then: true once it may, false
-// when the owner goes for good (unloaded or closing) or the program ends first.
+// when the owner goes for good (unloaded or closing), or the program or the wait's session ends
+// first.
 [[nodiscard]] bool waitForOwner(QWidget* owner, OwnedKind kind);
 
 // Boxes stand in one order, the newest in front of all the program's windows, with the focus.
@@ -87,8 +88,9 @@ public:
     // its own, unloads with it, and opens centred on it unless the form has placed itself. No
     // owner makes it a free window, centred on the screen's work area unless placed. A modal show
     // blocks input to the other windows and returns once the form is hidden or unloaded; a nested
-    // event loop keeps timers, sockets and the other windows' painting running meanwhile. Nothing
-    // is shown once the program is ending.
+    // event loop keeps timers, sockets and the other windows' painting running meanwhile; the end
+    // of its session ends that wait, the form hidden. Nothing is shown once the program is ending,
+    // nor by the code of an ended session (waitsRefused).
     // Whether an owned form opens now or waits for its owner, and what it does when its owner
     // leaves the screen and comes back, is its kind's rule (ownedWindowRule).
     void showForm(QWidget* owner = nullptr, bool modal = false);
@@ -243,7 +245,7 @@ void sendKeyToMain(int keyCode, int shift);
 [[nodiscard]] quint64 askForBox();
 
 // Shows a dialog of the platform's own (a question box) modal and returns once it is finished,
-// closed or hidden, or destroyed. Owned, it follows its owner as the boxes do: out of sight while
+// closed or hidden, or destroyed, or its session ends (then hidden, unanswered). Owned, it follows its owner as the boxes do: out of sight while
 // the owner is away, without blocking the ways back to it, and back with it, modal again. It
 // stands in the order of boxes at `askedAt` (askForBox), or as asked for now when that is 0.
 void execOwned(QDialog& dialog, quint64 askedAt = 0);

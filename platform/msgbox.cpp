@@ -111,7 +111,7 @@ private:
 
 void systemMessageBox(const QString& text, const QString& title, BoxIcon icon, QWidget* owner,
                       std::function<void()> closed) {
-    if (programEnding())
+    if (waitsRefused())
         return;
     if (handler()) {
         (void)handler()(text, boxCaption(title), BoxButtons::Ok, icon);
@@ -151,7 +151,7 @@ QString boxCaption(const QString& title) {
 
 BoxAnswer messageBox(const QString& text, const QString& title, BoxButtons buttons, BoxIcon icon,
                      QWidget* owner) {
-    if (programEnding())
+    if (waitsRefused())
         return closedAnswer(buttons);
     if (handler())
         return handler()(text, boxCaption(title), buttons, icon);
@@ -179,9 +179,15 @@ BoxAnswer messageBox(const QString& text, const QString& title, BoxButtons butto
     } else {
         box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     }
+    const WaitSession session = currentWaitSession();
     execOwned(*box, asked);
     if (box == nullptr)
         return closedAnswer(buttons);
+    // Closed by the end of its session, whatever was clicked in the same turn.
+    if (waitSessionEnded(session)) {
+        delete box.data();
+        return closedAnswer(buttons);
+    }
     const bool answeredYes = yes != nullptr && box->clickedButton() == yes;
     delete box.data();
     if (buttons == BoxButtons::YesNo)

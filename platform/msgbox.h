@@ -15,9 +15,10 @@ enum class BoxButtons { Ok, YesNo };
 enum class BoxAnswer { Ok, Yes, No };
 
 // Shows a box and waits for it. A question is answered Yes only by its Yes button: closing the
-// box any other way (Escape, the window's close button, the program ending, its owner going for
-// good) answers No. Once the program is ending no box is shown and the answer is what closing it
-// gives. Without owner, the main window owns it once it has been on screen (boxOwner); owned, it
+// box any other way (Escape, the window's close button, the program ending, its session ending,
+// its owner going for good) answers No. Once the program is ending, and for the code of an ended
+// session, no box is shown and the answer is what closing it gives; a caller tells the session's
+// end from the user's No by waitSessionEnded. Without owner, the main window owns it once it has been on screen (boxOwner); owned, it
 // follows its owner (execOwned): asked or open while the owner is away, it waits out of sight.
 BoxAnswer messageBox(const QString& text, const QString& title, BoxButtons buttons, BoxIcon icon,
                      QWidget* owner = nullptr);
@@ -27,7 +28,8 @@ BoxAnswer messageBox(const QString& text, const QString& title, BoxButtons butto
 // Escape, the window's close button, its owner going for good). It is in sight at once whatever
 // its owner's state, above every window, and blocks nothing; the boss key hides it with its owner
 // and it comes back with it. Without owner, the main window owns it once it has been on screen
-// (boxOwner). Nothing is shown once the program is ending, and `closed` does not run then. With a
+// (boxOwner). Nothing is shown once the program is ending, nor by the code of an ended session,
+// and `closed` does not run then. With a
 // test's handler installed, the handler answers it and `closed` runs at once.
 void systemMessageBox(const QString& text, const QString& title, BoxIcon icon, QWidget* owner,
                       std::function<void()> closed);

@@ -58,8 +58,9 @@ inline bool IsVip = false; // membership: live push link, longer chart ranges, s
 // The main window has finished its start-up and not yet shut down.
 inline bool MainStarted = false;
 
-// A log-out is under way: from the user's request (which may wait for a request in progress to
-// end) until the main window is gone. Nothing shows the main window again meanwhile.
+// A log-out is under way: from the user's request (which ends the session's waits at once, see
+// platform/eventwait.h) until the main window is gone after the log-out's own request. Nothing
+// shows the main window again meanwhile.
 inline bool LogoutUnderWay = false;
 
 // The live link's values as a session without a link has them.

@@ -891,8 +891,10 @@ TEST_F(MainWindow, LogInAndLogOutEntriesFollowTheSession) {
     EXPECT_TRUE(again.m22->isEnabled());
     EXPECT_FALSE(again.m21->isEnabled());
     again.LogoutUser();
+    // The session ends at once; the log-out's own steps follow from the event loop.
+    EXPECT_TRUE(again.isClosing());
+    EXPECT_TRUE(waitUntil([] { return !platform::isLoaded<MainForm>(); }));
     EXPECT_FALSE(LoggedIn);
-    EXPECT_FALSE(again.isLoaded());
     EXPECT_TRUE(platform::isLoaded<LoginForm>());
 }
 

@@ -244,6 +244,8 @@ TEST_F(MainLink, LogOutFromTheMenu) {
     EXPECT_FALSE(m.m21->isEnabled());
 
     m.m22->trigger();
+    // The session ends at once; the log-out's own steps follow from the event loop.
+    ASSERT_TRUE(waitUntil([] { return !platform::isLoaded<MainForm>(); }, 5000));
 
     bool posted = false;
     for (const SimService::FormPost& p : service->formPosts())
@@ -363,33 +365,35 @@ TEST_F(MainLink, AKeepAliveThatRaisesLeavesTheNextOneRunning) {
     EXPECT_TRUE(waitUntil([] { return !platform::isLoaded<MainForm>(); }, 3000));
 }
 
-TEST_F(MainLink, ALogOutAskedForDuringALoadWaitsForIt) {
+// A log-out asked for while a load waits on the service does not wait for it: the load is
+// abandoned (its answer would come long after the program's own time-out), ends without a retry
+// or anything more, and the main window goes; asking again meanwhile adds nothing.
+TEST_F(MainLink, ALogOutAskedForDuringALoadEndsIt) {
     MainForm& m = start(1001, QStringLiteral("vip"), false);
-    service->setFaultDelayMs(1500);
-    service->setFault(QStringLiteral("*"), SimService::Endpoint::Snapshot, SimService::Fault::Delay, 1);
+    service->setFaultDelayMs(60000);
+    service->setFault(QStringLiteral("*"), SimService::Endpoint::Snapshot, SimService::Fault::Delay);
+    const auto snapshots = [&] { return service->requestLog().filter(QStringLiteral("m=now-price")).size(); };
+    const qsizetype before = snapshots();
     bool loadEnded = false;
+    bool endedInTheLogOut = false;
     QTimer::singleShot(0, &m, [&] {
         m.quotes().LoadData();
         loadEnded = true;
+        endedInTheLogOut = LogoutUnderWay && platform::isLoaded<MainForm>();
     });
-    QTimer::singleShot(300, &m, [&] { m.m22->trigger(); });
-    platform::pauseMs(600);
-    EXPECT_TRUE(platform::isLoaded<MainForm>()) << "not while the load waits";
-    // But the user sees at once that it is under way, and asking again adds nothing.
-    EXPECT_EQ(m.cursor().shape(), Qt::WaitCursor);
-    EXPECT_EQ(m.Nextupti->text(), QStringLiteral("正在注销,请稍候..."));
-    m.m22->trigger();
-    m.MainBar_ButtonClick(1, QStringLiteral("login"));
-    m.setStatus(QStringLiteral("更新完成.")); // a loader ending meanwhile
-    EXPECT_EQ(m.Nextupti->text(), QStringLiteral("正在注销,请稍候..."));
-    // A member's range switch meanwhile, which names the live server on the status line.
-    UseRealtime = IsVip = true;
-    m.Combos[3]->setCurrentIndex(m.Combos[3]->currentIndex() == 1 ? 2 : 1);
-    UseRealtime = IsVip = false;
-    EXPECT_EQ(m.Nextupti->text(), QStringLiteral("正在注销,请稍候..."));
-    EXPECT_TRUE(m.isVisible());
-    EXPECT_TRUE(waitUntil([&] { return loadEnded; }, 3000));
-    EXPECT_TRUE(waitUntil([] { return !platform::isLoaded<MainForm>(); }, 2500)) << "but once it is done";
+    bool closing = false;
+    QTimer::singleShot(300, &m, [&] {
+        m.m22->trigger();
+        closing = m.isClosing() && !m.Timer1->isActive() && !m.Timer3->isActive();
+        m.m22->trigger();
+        m.MainBar_ButtonClick(1, QStringLiteral("login"));
+    });
+    // Far less than the 20 seconds after which the request would have given up by itself.
+    EXPECT_TRUE(waitUntil([] { return !platform::isLoaded<MainForm>(); }, 8000)) << "the log-out waited for the load";
+    EXPECT_TRUE(closing) << "the window and its timers did not go at once";
+    EXPECT_TRUE(loadEnded);
+    EXPECT_TRUE(endedInTheLogOut) << "the load did not end with its session";
+    EXPECT_EQ(snapshots(), before + 1) << "the abandoned load asked again";
     EXPECT_TRUE(platform::isLoaded<LoginForm>());
     EXPECT_FALSE(LoggedIn);
     EXPECT_FALSE(LogoutUnderWay);
@@ -426,6 +430,8 @@ TEST_F(MainLink, NothingShowsTheMainWindowWhileTheLogOutWaits) {
     };
     QStringList shown;
     bool taken = false;
+    m.m22->trigger();
+    // Runs once the log-out's own request has begun to wait.
     QTimer::singleShot(0, [&] {
         // A load of the window's own may hold the log-out off for a moment.
         ASSERT_TRUE(waitUntil([&] { return main && main->isHidden(); }, 5000)) << "the log-out hides the window first";
@@ -440,7 +446,6 @@ TEST_F(MainLink, NothingShowsTheMainWindowWhileTheLogOutWaits) {
         }
         taken = LoggedIn; // all of them while the request still waits
     });
-    m.m22->trigger();
     EXPECT_TRUE(waitUntil([] { return !platform::isLoaded<MainForm>(); }, 8000));
     EXPECT_TRUE(taken);
     EXPECT_TRUE(shown.isEmpty()) << shown.join(u", ").toStdString();
@@ -454,8 +459,9 @@ TEST_F(MainLink, NothingShowsTheMainWindowWhileTheLogOutWaits) {
 namespace {
 
 // Every request the window can have waiting, on a slow service, while a log-out is asked for in
-// one of its ways: the log-out waits for the request, the request's end finds its window, and
-// afterwards nothing of the old window runs.
+// one of its ways: the log-out ends the request rather than wait for it, the request's end finds
+// its window still there (the log-out's own steps come after it), and afterwards nothing of the
+// old window runs.
 class LogOutDuringARequest : public MainLink {
 protected:
     enum class Way { Toolbar, Menu, LoggedInElsewhere };
@@ -521,8 +527,6 @@ protected:
                     else
                         m.m22->trigger();
                 });
-            platform::pauseMs(1100);
-            EXPECT_TRUE(main && platform::isLoaded<MainForm>()) << what << ": not while the request waits";
             EXPECT_TRUE(waitUntil([&] { return *runEnded; }, 4000)) << what;
             EXPECT_TRUE(waitUntil([] { return !platform::isLoaded<MainForm>(); }, 4000)) << what;
             platform::pauseMs(0);
