@@ -2,6 +2,7 @@
 
 #include "charts/labelfit.h"
 
+#include "common/figures.h"
 #include "common/tradingday.h"
 #include "state/quotetables.h"
 #include "platform/clock.h"
@@ -276,10 +277,18 @@ void Chart::drawValueLevels(const ChartLayout& l, bool rmbAxis) {
     const int32_t levels = charts::boundedDivisions(m_pCols);
     const std::vector<double> values = charts::levelValues(l, levels, m_pCols, m_minValue);
     const charts::TextMeasure measure = [&s](const QString& t) { return s.TextWidth(t); };
-    const int decimals = std::clamp<int>(DecimalCount(XsJZ), 0, charts::kMaxLevelDecimals);
     const double leftRoom = m_margins.Left - 2 * kMarginPad;
-    const QStringList texts =
-        charts::fitAxisLabels(values, decimals, charts::kMaxLevelDecimals, leftRoom, measure).texts;
+    const auto fitColumn = [&](const std::vector<double>& column, double room) {
+        if (Decimals) {
+            const charts::NumberFormat figure = [](double v, int n) { return FigureText(v, n); };
+            return charts::fitFigureAxis(column, *Decimals, charts::kMaxLevelDecimals, room,
+                                         measure, figure)
+                .texts;
+        }
+        const int d = std::clamp<int>(DecimalCount(XsJZ), 0, charts::kMaxLevelDecimals);
+        return charts::fitAxisLabels(column, d, charts::kMaxLevelDecimals, room, measure).texts;
+    };
+    const QStringList texts = fitColumn(values, leftRoom);
     const double rmbLeft = W() - m_margins.Right + kRmbLabelInset;
     QStringList rmbTexts;
     if (rmbAxis) {
@@ -287,9 +296,7 @@ void Chart::drawValueLevels(const ChartLayout& l, bool rmbAxis) {
         for (int i = 0; i <= levels; ++i)
             rmbValues.push_back(
                 static_cast<float>(charts::levelValue(l, i, m_pCols, m_minValue) * NowRmb));
-        rmbTexts = charts::fitAxisLabels(rmbValues, decimals, charts::kMaxLevelDecimals,
-                                         m_margins.Right - kRmbLabelInset - kMarginPad, measure)
-                       .texts;
+        rmbTexts = fitColumn(rmbValues, m_margins.Right - kRmbLabelInset - kMarginPad);
     }
     // A label is centred on its level, but none reaches below the plot's bottom line: under it
     // run the captions and the time read-out, which would cover the label's lower half, and the
@@ -589,7 +596,7 @@ void Chart::DrawGraph(const QStringList& LinesArray, const QList<OleColor>& Colo
 // --- Text and legends --------------------------------------------------------------------------
 
 void Chart::Xie(int32_t Xiex, int32_t Xiey, int32_t Xcolor, const QString& Xfont, int32_t Xfontsize,
-                const QString& Xfontstr, bool Xbold, float Duiqi) {
+                const QString& Xfontstr, bool Xbold, float Duiqi, std::optional<OleColor> halo) {
     syncSize();
     Surface& s = *m_surface;
     s.ForeColor = static_cast<OleColor>(Xcolor);
@@ -618,6 +625,7 @@ void Chart::Xie(int32_t Xiex, int32_t Xiey, int32_t Xcolor, const QString& Xfont
         m_textBoxes.push_back({s.CurrentX, s.CurrentY,
                                s.CurrentX + std::max(tw, s.TextWidth(Xfontstr)),
                                s.CurrentY + s.TextHeight(Xfontstr)});
+    if (halo) s.TextHalo(Xfontstr, *halo);
     s.Print(Xfontstr);
     s.ForeColor = kBlack;
     s.setFontName(songTi());
@@ -718,9 +726,11 @@ void Chart::placeHorizontal(double Y) {
     m_linex.Y1 = Y;
     m_linex.X2 = W() - m_margins.Right;
     m_linex.Y2 = Y;
-    if (const auto value = charts::valueReadout(m_maxValue, m_valuePerTwip, Y, m_margins))
+    if (const auto value =
+            charts::valueReadout(m_maxValue, m_valuePerTwip, Y, m_margins, Decimals))
         m_labelx.Caption = *value;
-    if (const auto rmb = charts::rmbReadout(m_labelx.Caption, NowRmb)) m_labely.Caption = *rmb;
+    if (const auto rmb = charts::rmbReadout(m_labelx.Caption, NowRmb, Decimals))
+        m_labely.Caption = *rmb;
     sizeValueReadouts();
     // Centred on the line, but never below the plot's bottom line, under which the time read-out
     // stands (it would cover the value's lower half), as the value labels keep above it.
@@ -827,7 +837,8 @@ void Chart::updateTimeReadout(int i, bool moving) {
     } else if (ShowRarr) {
         if (i >= 0 && i < m_pointDates.size()) caption = m_pointDates[i];
         if (i >= 0 && i < series(1).size()) {
-            if (const auto price = charts::priceReadout(series(1)[i])) setCaption(m_redlb, *price);
+            if (const auto price = charts::priceReadout(series(1)[i], Decimals.value_or(2)))
+                setCaption(m_redlb, *price);
         }
     } else if (slotIndex) {
         caption = DtoGet(slot);
@@ -875,7 +886,8 @@ void Chart::updateSeriesReadouts(int i, double X, double Y) {
         ChartLabel& label = *r.label;
         const QStringList& elements = series(r.series);
         if (i >= 0 && i < elements.size()) {
-            if (const auto price = charts::priceReadout(elements[i])) setCaption(label, *price);
+            if (const auto price = charts::priceReadout(elements[i], Decimals.value_or(2)))
+                setCaption(label, *price);
         }
         // On a narrow chart the place beside the cursor may lie past an edge: in from it.
         label.Left = charts::keepInside(left, label.Width, lo, hi);

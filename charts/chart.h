@@ -90,6 +90,10 @@ public:
     // place would read as another time.
     bool DayAxis = true;
     float XsJZ = 0;          // decimals sample of Fostrc
+    // The decimals of the instrument drawn: its read-outs and value labels show as many, and a
+    // label stands for its grid level at them (fewer labels where a column does not fit). Unset,
+    // the labels take theirs from XsJZ and the read-outs two.
+    std::optional<int> Decimals;
 
     // --- Properties (saved); each setter reports the change, none redraws ---
     [[nodiscard]] int32_t Rows() const { return m_rows; }
@@ -139,8 +143,11 @@ public:
     // and Xiey above the bottom; another value at the print position. Then the font goes back
     // to "宋体" 9 points, black, regular. A font size outside 1..2160 points raises
     // platform::VbError 380 (what was set so far stays).
+    // With a halo colour the text stands on a rim of it round its own ink (over the plot, so no
+    // line runs through it), not on a box that would hide the series and the grid.
     void Xie(int32_t Xiex, int32_t Xiey, int32_t Xcolor, const QString& Xfont, int32_t Xfontsize,
-             const QString& Xfontstr, bool Xbold, float Duiqi);
+             const QString& Xfontstr, bool Xbold, float Duiqi,
+             std::optional<platform::OleColor> halo = std::nullopt);
     // A legend of one entry, drawn as DrawLegend draws one; a 0 corner takes its default.
     void LineLegend(const QString& LegendArray, platform::OleColor ColorArray, int32_t CuY,
                     int32_t Cux);
@@ -267,6 +274,7 @@ private:
     [[nodiscard]] charts::ChartLayout layout(int32_t columns, charts::PointSpacing spacing) const;
     void drawFrameAndGrid(const charts::ChartLayout& l, int32_t columns);
     void drawValueLevels(const charts::ChartLayout& l, bool rmbAxis);
+
     // Prints the bottom captions at their x, leaving out those that would run into the one
     // before (a narrow pane has no room for all of them), or with newestKept into the one after:
     // a date axis keeps its newest date.

@@ -406,7 +406,7 @@ void Kline::paintChart(float MaxMinBai) {
         gridValues.push_back(gridValue(*l, i));
     const charts::TextMeasure measure = [&s](const QString& t) { return s.TextWidth(t); };
     const QStringList gridTexts =
-        charts::fitAxisLabels(gridValues, m_read.decimals, kKMaxDecimals,
+        charts::fitFigureAxis(gridValues, m_read.decimals, kKMaxDecimals,
                               kKMarginLeft - 2 * kMarginPad, measure, gridText)
             .texts;
     for (int i = 0; i <= 15; ++i) {
@@ -569,8 +569,9 @@ void Kline::placeCross(double x, double y, bool fillDataWindow) {
         Labelx.Left = 0;
         // Both stay above the date strip, off its month numbers.
         Labelx.Top = std::min(y - Labelx.Height / 2, H - 210 - Labelx.Height);
-        Labely.Caption = platform::singleText(static_cast<float>(
-            platform::Round(platform::Val(Labelx.Caption) * NowRmb, decimals)));
+        Labely.Caption = FigureText(static_cast<float>(platform::Round(
+                                        platform::Val(Labelx.Caption) * NowRmb, decimals)),
+                                    decimals);
         Labely.Top = std::min(y - Labely.Height / 2, H - 210 - Labely.Height);
         fitCrossLabels(W);
         keepOffHeadRow(Labely);
@@ -583,7 +584,7 @@ void Kline::placeCross(double x, double y, bool fillDataWindow) {
     Liney = {x, 280, x, H - 210, Liney.Visible};
     m_lineyValid = true;
     // Past the newest candle, or over an unfilled bucket, the read-out shows the nearest bar.
-    const int bar = nearestBar(m_bars, curBarFromX(x, m_layout.slotWidth));
+    const int bar = nearestBar(m_bars, curBarFromX(x, m_layout.slotWidth), m_read.lastReal);
     m_barValid = bar >= 0;
     if (m_barValid) {
         m_curBar = bar;
