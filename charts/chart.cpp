@@ -228,8 +228,15 @@ QString Chart::Fostrc(float value) const {
 }
 
 void Chart::setSeries(int k, const QString& text) {
+    if (text == m_seriesText[k]) return;
     m_seriesText[k] = text;
     m_seriesSplit[k].reset();
+    m_seriesNumbers[k].reset();
+}
+
+const charts::SeriesValues& Chart::seriesNumbers(int k) const {
+    if (!m_seriesNumbers[k]) m_seriesNumbers[k] = charts::seriesValues(m_seriesText[k]);
+    return *m_seriesNumbers[k];
 }
 
 const QStringList& Chart::series(int k) const {
@@ -288,16 +295,26 @@ void Chart::drawValueLevels(const ChartLayout& l, bool rmbAxis) {
         const int d = std::clamp<int>(DecimalCount(XsJZ), 0, charts::kMaxLevelDecimals);
         return charts::fitAxisLabels(column, d, charts::kMaxLevelDecimals, room, measure).texts;
     };
-    const QStringList texts = fitColumn(values, leftRoom);
     const double rmbLeft = W() - m_margins.Right + kRmbLabelInset;
-    QStringList rmbTexts;
+    LevelLabelsKey key{values, {}, W(), H(), m_margins, l.rowStep, lineHeight, Decimals, XsJZ,
+                       rmbAxis};
     if (rmbAxis) {
-        std::vector<double> rmbValues;
         for (int i = 0; i <= levels; ++i)
-            rmbValues.push_back(
+            key.rmbValues.push_back(
                 static_cast<float>(charts::levelValue(l, i, m_pCols, m_minValue) * NowRmb));
-        rmbTexts = fitColumn(rmbValues, m_margins.Right - kRmbLabelInset - kMarginPad);
     }
+    if (!m_levelLabels || !(m_levelLabels->key == key)) {
+        LevelLabels fitted;
+        fitted.texts = fitColumn(values, leftRoom);
+        if (rmbAxis)
+            fitted.rmbTexts =
+                fitColumn(key.rmbValues, m_margins.Right - kRmbLabelInset - kMarginPad);
+        fitted.key = std::move(key);
+        m_levelLabels = std::move(fitted);
+    }
+    LevelLabels& fitted = *m_levelLabels;
+    const QStringList& texts = fitted.texts;
+    const QStringList& rmbTexts = fitted.rmbTexts;
     // A label is centred on its level, but none reaches below the plot's bottom line: under it
     // run the captions and the time read-out, which would cover the label's lower half, and the
     // label would have to move aside from the first caption. The bottom level's label stands on
@@ -318,10 +335,12 @@ void Chart::drawValueLevels(const ChartLayout& l, bool rmbAxis) {
             if (labelTop(i) > lowestTop) labels[i].clear();
         return labels;
     };
-    const std::vector<bool> shown = charts::spacedAxisLabels(spans, belowTheLine(texts), kLabelGap);
-    const std::vector<bool> rmbShown =
-        rmbAxis ? charts::spacedAxisLabels(spans, belowTheLine(rmbTexts), kLabelGap)
-                : std::vector<bool>();
+    if (fitted.shown.empty()) {
+        fitted.shown = charts::spacedAxisLabels(spans, belowTheLine(texts), kLabelGap);
+        if (rmbAxis) fitted.rmbShown = charts::spacedAxisLabels(spans, belowTheLine(rmbTexts), kLabelGap);
+    }
+    const std::vector<bool>& shown = fitted.shown;
+    const std::vector<bool>& rmbShown = fitted.rmbShown;
     // A label beside a bottom caption keeps a gap from it ("971.75" beside "6" would read as
     // 971.756): it moves left within its margin, or is left out.
     const auto clearOfCaptions = [this](QRectF box, double lo) -> std::optional<QRectF> {
@@ -459,7 +478,7 @@ void Chart::DrawNum(const QStringList& LinesArray, const QList<OleColor>& ColorA
     for (int k = 2; k >= 0; --k) {
         setSeries(k, k < LinesArray.size() ? LinesArray[k] : QString());
         if (k < ColorArray.size())
-            drawSegments(charts::seriesSegments(charts::seriesValues(m_seriesText[k]),
+            drawSegments(charts::seriesSegments(seriesNumbers(k),
                                                 SeriesRule::DrawNum, weekday, l, m_margins, H(),
                                                 m_minValue),
                          ColorArray[k]);
@@ -522,7 +541,7 @@ void Chart::DrawNumLine(const QString& LinesArray, OleColor ColorArray,
     drawValueLevels(l, false);
 
     setLineWidth(LineFs == 0 ? 2 : LineFs);
-    drawSegments(charts::seriesSegments(charts::seriesValues(LinesArray), SeriesRule::DrawNumLine,
+    drawSegments(charts::seriesSegments(seriesNumbers(1), SeriesRule::DrawNumLine,
                                         0, l, m_margins, H(), m_minValue),
                  ColorArray);
     finishDrawing();
@@ -553,7 +572,7 @@ void Chart::DrawLine(const QString& LinesArray, OleColor ColorArray, const QStri
 
     setLineWidth(LineFs == 0 ? 2 : LineFs);
     setSeries(1, LinesArray);
-    drawSegments(charts::seriesSegments(charts::seriesValues(LinesArray), SeriesRule::DrawLine, 0,
+    drawSegments(charts::seriesSegments(seriesNumbers(1), SeriesRule::DrawLine, 0,
                                         l, m_margins, H(), m_minValue),
                  ColorArray);
     finishDrawing();
@@ -585,7 +604,7 @@ void Chart::DrawGraph(const QStringList& LinesArray, const QList<OleColor>& Colo
     for (int k = 2; k >= 0; --k) {
         setSeries(k, k < LinesArray.size() ? LinesArray[k] : QString());
         if (k < ColorArray.size())
-            drawSegments(charts::seriesSegments(charts::seriesValues(m_seriesText[k]),
+            drawSegments(charts::seriesSegments(seriesNumbers(k),
                                                 SeriesRule::DrawGraph, weekday, l, m_margins, H(),
                                                 m_minValue),
                          ColorArray[k]);

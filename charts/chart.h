@@ -320,8 +320,36 @@ private:
     int16_t m_chartType = 0;
     bool m_chartDrawn = false;
     // The last drawn series texts, split into elements when first read.
+    // A series as drawn, split and read as numbers once per text: a redraw of the same data (a
+    // resize, a host's timer) does not read its 2000 numbers again.
     QString m_seriesText[3];
     mutable std::optional<QStringList> m_seriesSplit[3];
+    mutable std::optional<charts::SeriesValues> m_seriesNumbers[3];
+    [[nodiscard]] const charts::SeriesValues& seriesNumbers(int k) const;
+    // The value labels of the last drawing, kept while what they depend on stays: the levels,
+    // the size, the margins, the font's line and the decimals. Fitting them measures each
+    // candidate column at each stride and count of decimals, which costs more than the drawing.
+    struct LevelLabelsKey {
+        std::vector<double> values;
+        std::vector<double> rmbValues;
+        double W = 0;
+        double H = 0;
+        charts::ChartMargins margins;
+        double rowStep = 0;
+        double lineHeight = 0;
+        std::optional<int> decimals;
+        float xsjz = 0;
+        bool rmbAxis = false;
+        friend bool operator==(const LevelLabelsKey&, const LevelLabelsKey&) = default;
+    };
+    struct LevelLabels {
+        LevelLabelsKey key;
+        QStringList texts;
+        QStringList rmbTexts;
+        std::vector<bool> shown;
+        std::vector<bool> rmbShown;
+    };
+    std::optional<LevelLabels> m_levelLabels;
     QStringList m_pointDates;
     int32_t m_legendX = 0;
     int32_t m_legendY = 0;
