@@ -441,3 +441,52 @@ TEST_F(MiniWindow, GalleryPictures) {
 }
 
 } // namespace
+
+// The price and change figures stand whole inside the Mini for every instrument of the simulated
+// market, each skin and both signs: the ink of the change's last digit (a bold face drawn wider
+// than its advance) is not cut at the window's right edge ("↑0" reading "↑C").
+TEST_F(MiniWindow, FiguresWholeForEveryInstrument) {
+    MiniForm& mini = Mini();
+    const QFont font = [] {
+        QFont f(QStringLiteral("宋体"));
+        f.setPointSizeF(12);
+        f.setBold(true);
+        return f;
+    }();
+    const QFontMetrics fm(font);
+    // The rightmost column of a text's ink drawn at x = 0.
+    const auto inkRight = [&font, &fm](const QString& text) {
+        QImage alone(fm.horizontalAdvance(text) + 40, fm.height() + 4, QImage::Format_ARGB32_Premultiplied);
+        alone.fill(Qt::transparent);
+        {
+            QPainter p(&alone);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QPoint(0, fm.ascent()), text);
+        }
+        int right = -1;
+        for (int y = 0; y < alone.height(); ++y)
+            for (int x = 0; x < alone.width(); ++x)
+                if (qAlpha(alone.pixel(x, y)) != 0)
+                    right = std::max(right, x);
+        return right;
+    };
+    const QStringList prices = {QStringLiteral("买入:20410"), QStringLiteral("买入:7.1878"),
+                                QStringLiteral("买入:386.52"), QStringLiteral("买入:2043.80"),
+                                QStringLiteral("买入:103.512")};
+    const QStringList changes = {QStringLiteral("0"), QStringLiteral("12"), QStringLiteral("-0.0012"),
+                                 QStringLiteral("1.20"), QStringLiteral("-2.50"), QStringLiteral("0.034")};
+    for (float skin : {0.0f, 1.0f, 2.0f, 3.0f, 6.0f}) {
+        mini.Loadskin(skin);
+        for (const QString& price : prices)
+            for (const QString& change : changes) {
+                const int16_t way = change.startsWith(u'-') ? 2 : 1;
+                mini.SetCaption(price, way, change, QString());
+                const QImage picture = mini.picture();
+                const int x0 = mini.wText / 15 + fm.horizontalAdvance(price);
+                const int right = x0 + inkRight(mini.changeText());
+                EXPECT_LT(right, picture.width())
+                    << "skin " << skin << ": " << (price + mini.changeText()).toStdString();
+            }
+    }
+}
