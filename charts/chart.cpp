@@ -232,6 +232,16 @@ void Chart::setSeries(int k, const QString& text) {
     m_seriesText[k] = text;
     m_seriesSplit[k].reset();
     m_seriesNumbers[k].reset();
+    m_segments[k].reset();
+}
+
+const std::vector<charts::SeriesSegment>& Chart::segmentsOf(int k, const ChartLayout& l,
+                                                           SeriesRule rule, int weekday) {
+    SegmentsKey key{l, m_margins, H(), m_minValue, rule, weekday};
+    if (!m_segments[k] || !(m_segments[k]->key == key))
+        m_segments[k] = Segments{key, charts::seriesSegments(seriesNumbers(k), rule, weekday, l,
+                                                             m_margins, H(), m_minValue)};
+    return m_segments[k]->segments;
 }
 
 const charts::SeriesValues& Chart::seriesNumbers(int k) const {
@@ -478,10 +488,7 @@ void Chart::DrawNum(const QStringList& LinesArray, const QList<OleColor>& ColorA
     for (int k = 2; k >= 0; --k) {
         setSeries(k, k < LinesArray.size() ? LinesArray[k] : QString());
         if (k < ColorArray.size())
-            drawSegments(charts::seriesSegments(seriesNumbers(k),
-                                                SeriesRule::DrawNum, weekday, l, m_margins, H(),
-                                                m_minValue),
-                         ColorArray[k]);
+            drawSegments(segmentsOf(k, l, SeriesRule::DrawNum, weekday), ColorArray[k]);
     }
     finishDrawing();
 }
@@ -541,9 +548,7 @@ void Chart::DrawNumLine(const QString& LinesArray, OleColor ColorArray,
     drawValueLevels(l, false);
 
     setLineWidth(LineFs == 0 ? 2 : LineFs);
-    drawSegments(charts::seriesSegments(seriesNumbers(1), SeriesRule::DrawNumLine,
-                                        0, l, m_margins, H(), m_minValue),
-                 ColorArray);
+    drawSegments(segmentsOf(1, l, SeriesRule::DrawNumLine, 0), ColorArray);
     finishDrawing();
 }
 
@@ -572,9 +577,7 @@ void Chart::DrawLine(const QString& LinesArray, OleColor ColorArray, const QStri
 
     setLineWidth(LineFs == 0 ? 2 : LineFs);
     setSeries(1, LinesArray);
-    drawSegments(charts::seriesSegments(seriesNumbers(1), SeriesRule::DrawLine, 0,
-                                        l, m_margins, H(), m_minValue),
-                 ColorArray);
+    drawSegments(segmentsOf(1, l, SeriesRule::DrawLine, 0), ColorArray);
     finishDrawing();
 }
 
@@ -604,10 +607,7 @@ void Chart::DrawGraph(const QStringList& LinesArray, const QList<OleColor>& Colo
     for (int k = 2; k >= 0; --k) {
         setSeries(k, k < LinesArray.size() ? LinesArray[k] : QString());
         if (k < ColorArray.size())
-            drawSegments(charts::seriesSegments(seriesNumbers(k),
-                                                SeriesRule::DrawGraph, weekday, l, m_margins, H(),
-                                                m_minValue),
-                         ColorArray[k]);
+            drawSegments(segmentsOf(k, l, SeriesRule::DrawGraph, weekday), ColorArray[k]);
     }
     finishDrawing();
 }

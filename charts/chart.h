@@ -326,6 +326,23 @@ private:
     mutable std::optional<QStringList> m_seriesSplit[3];
     mutable std::optional<charts::SeriesValues> m_seriesNumbers[3];
     [[nodiscard]] const charts::SeriesValues& seriesNumbers(int k) const;
+    // The segments of series k for a layout, kept while the series, the layout and the rule stay.
+    struct SegmentsKey {
+        charts::ChartLayout layout;
+        charts::ChartMargins margins;
+        double H = 0;
+        float minValue = 0;
+        charts::SeriesRule rule = charts::SeriesRule::DrawNum;
+        int weekday = 0;
+        friend bool operator==(const SegmentsKey&, const SegmentsKey&) = default;
+    };
+    struct Segments {
+        SegmentsKey key;
+        std::vector<charts::SeriesSegment> segments;
+    };
+    mutable std::optional<Segments> m_segments[3];
+    [[nodiscard]] const std::vector<charts::SeriesSegment>&
+    segmentsOf(int k, const charts::ChartLayout& l, charts::SeriesRule rule, int weekday);
     // The value labels of the last drawing, kept while what they depend on stays: the levels,
     // the size, the margins, the font's line and the decimals. Fitting them measures each
     // candidate column at each stride and count of decimals, which costs more than the drawing.

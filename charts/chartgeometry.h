@@ -38,6 +38,7 @@ struct ChartLayout {
     float heightPerValue = 0;
     float rowStep = 0;
     float valueStep = 0;
+    friend bool operator==(const ChartLayout&, const ChartLayout&) = default;
 };
 
 // DrawNum, DrawLine and DrawGraph spread Rows points over the plot plus one step; DrawNumLine
