@@ -992,6 +992,11 @@ TEST(InstrumentSelectorBox, LongNamesEndInAnEllipsis) {
         plain.addItem(shown);
         EXPECT_EQ(box.grab().toImage(), plain.grab().toImage());
         EXPECT_EQ(box.currentText(), c.name);
+        if (c.name.size() == 40) {
+            const QString dir = QStringLiteral(BRELTO_GALLERY_DIR "/mainform");
+            ASSERT_TRUE(QDir().mkpath(dir));
+            EXPECT_TRUE(box.grab().toImage().save(dir + QStringLiteral("/selector_long_name.png")));
+        }
         if (c.elided) {
             QComboBox cut;
             cut.resize(150, 22);
