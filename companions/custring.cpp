@@ -23,7 +23,7 @@
 namespace {
 constexpr int kTwips = 15;
 
-// A wrapped plain-text label whose lines stand a fifth of their height apart. The Song face's ink
+// A wrapped plain-text label whose lines stand a third of their height apart. The Song face's ink
 // reaches past its own ascent and reports a negative leading, so lines set at its line spacing
 // touch; the pitch is taken from the taller of the face's metrics and the text's own ink (fallback
 // glyphs included), so it holds at every scale.
@@ -54,7 +54,7 @@ private:
         const QFontMetricsF fm(font());
         const qreal body =
             qMax(qMax(fm.lineSpacing(), fm.height()), fm.tightBoundingRect(text()).height());
-        return qCeil(body * 6 / 5);
+        return qCeil(body * 4 / 3);
     }
     // Lays the text out in `width` and draws it when given a painter; the height it takes.
     int layOut(int width, QPainter* painter) const {

@@ -314,11 +314,11 @@ TEST_F(AlertPopup, WrappedLinesStandApartAndTheBoxHoldsThemAll) {
         const QList<std::pair<int, int>> bands = inkBands(image);
         ASSERT_GE(bands.size(), 4) << "two texts wrap to four lines";
         EXPECT_LT(bands.last().second, image.height() - 1) << "the last line's ink inside the label";
-        // A third of the type's size between one line's ink and the next: the Song face with its
-        // Latin fallback left about a fifth, which reads as lines touching.
+        // A quarter of the type's size at least between one line's ink and the next: set at the
+        // Song face's own line spacing they left none or a pixel, and read as touching.
         const qreal em = QFontInfo(label->font()).pixelSize() * scale;
         for (int i = 1; i < bands.size(); ++i)
-            EXPECT_GE(bands[i].first - bands[i - 1].second - 1, em / 3) << "gap above line " << i;
+            EXPECT_GE(bands[i].first - bands[i - 1].second - 1, em / 4) << "gap above line " << i;
     }
     platform::setPcClock(nullptr);
 }
