@@ -2,6 +2,7 @@
 
 #include "charts/labelfit.h"
 
+#include "common/figures.h"
 #include "common/tradingday.h"
 #include "state/quotetables.h"
 #include "platform/clock.h"
@@ -227,8 +228,25 @@ QString Chart::Fostrc(float value) const {
 }
 
 void Chart::setSeries(int k, const QString& text) {
+    if (text == m_seriesText[k]) return;
     m_seriesText[k] = text;
     m_seriesSplit[k].reset();
+    m_seriesNumbers[k].reset();
+    m_segments[k].reset();
+}
+
+const std::vector<charts::SeriesSegment>& Chart::segmentsOf(int k, const ChartLayout& l,
+                                                           SeriesRule rule, int weekday) {
+    SegmentsKey key{l, m_margins, H(), m_minValue, rule, weekday};
+    if (!m_segments[k] || !(m_segments[k]->key == key))
+        m_segments[k] = Segments{key, charts::seriesSegments(seriesNumbers(k), rule, weekday, l,
+                                                             m_margins, H(), m_minValue)};
+    return m_segments[k]->segments;
+}
+
+const charts::SeriesValues& Chart::seriesNumbers(int k) const {
+    if (!m_seriesNumbers[k]) m_seriesNumbers[k] = charts::seriesValues(m_seriesText[k]);
+    return *m_seriesNumbers[k];
 }
 
 const QStringList& Chart::series(int k) const {
@@ -276,21 +294,37 @@ void Chart::drawValueLevels(const ChartLayout& l, bool rmbAxis) {
     const int32_t levels = charts::boundedDivisions(m_pCols);
     const std::vector<double> values = charts::levelValues(l, levels, m_pCols, m_minValue);
     const charts::TextMeasure measure = [&s](const QString& t) { return s.TextWidth(t); };
-    const int decimals = std::clamp<int>(DecimalCount(XsJZ), 0, charts::kMaxLevelDecimals);
     const double leftRoom = m_margins.Left - 2 * kMarginPad;
-    const QStringList texts =
-        charts::fitAxisLabels(values, decimals, charts::kMaxLevelDecimals, leftRoom, measure).texts;
+    const auto fitColumn = [&](const std::vector<double>& column, double room) {
+        if (Decimals) {
+            const charts::NumberFormat figure = [](double v, int n) { return FigureText(v, n); };
+            return charts::fitFigureAxis(column, *Decimals, charts::kMaxLevelDecimals, room,
+                                         measure, figure)
+                .texts;
+        }
+        const int d = std::clamp<int>(DecimalCount(XsJZ), 0, charts::kMaxLevelDecimals);
+        return charts::fitAxisLabels(column, d, charts::kMaxLevelDecimals, room, measure).texts;
+    };
     const double rmbLeft = W() - m_margins.Right + kRmbLabelInset;
-    QStringList rmbTexts;
+    LevelLabelsKey key{values, {}, W(), H(), m_margins, l.rowStep, lineHeight, Decimals, XsJZ,
+                       rmbAxis};
     if (rmbAxis) {
-        std::vector<double> rmbValues;
         for (int i = 0; i <= levels; ++i)
-            rmbValues.push_back(
+            key.rmbValues.push_back(
                 static_cast<float>(charts::levelValue(l, i, m_pCols, m_minValue) * NowRmb));
-        rmbTexts = charts::fitAxisLabels(rmbValues, decimals, charts::kMaxLevelDecimals,
-                                         m_margins.Right - kRmbLabelInset - kMarginPad, measure)
-                       .texts;
     }
+    if (!m_levelLabels || !(m_levelLabels->key == key)) {
+        LevelLabels fitted;
+        fitted.texts = fitColumn(values, leftRoom);
+        if (rmbAxis)
+            fitted.rmbTexts =
+                fitColumn(key.rmbValues, m_margins.Right - kRmbLabelInset - kMarginPad);
+        fitted.key = std::move(key);
+        m_levelLabels = std::move(fitted);
+    }
+    LevelLabels& fitted = *m_levelLabels;
+    const QStringList& texts = fitted.texts;
+    const QStringList& rmbTexts = fitted.rmbTexts;
     // A label is centred on its level, but none reaches below the plot's bottom line: under it
     // run the captions and the time read-out, which would cover the label's lower half, and the
     // label would have to move aside from the first caption. The bottom level's label stands on
@@ -311,10 +345,12 @@ void Chart::drawValueLevels(const ChartLayout& l, bool rmbAxis) {
             if (labelTop(i) > lowestTop) labels[i].clear();
         return labels;
     };
-    const std::vector<bool> shown = charts::spacedAxisLabels(spans, belowTheLine(texts), kLabelGap);
-    const std::vector<bool> rmbShown =
-        rmbAxis ? charts::spacedAxisLabels(spans, belowTheLine(rmbTexts), kLabelGap)
-                : std::vector<bool>();
+    if (fitted.shown.empty()) {
+        fitted.shown = charts::spacedAxisLabels(spans, belowTheLine(texts), kLabelGap);
+        if (rmbAxis) fitted.rmbShown = charts::spacedAxisLabels(spans, belowTheLine(rmbTexts), kLabelGap);
+    }
+    const std::vector<bool>& shown = fitted.shown;
+    const std::vector<bool>& rmbShown = fitted.rmbShown;
     // A label beside a bottom caption keeps a gap from it ("971.75" beside "6" would read as
     // 971.756): it moves left within its margin, or is left out.
     const auto clearOfCaptions = [this](QRectF box, double lo) -> std::optional<QRectF> {
@@ -452,10 +488,7 @@ void Chart::DrawNum(const QStringList& LinesArray, const QList<OleColor>& ColorA
     for (int k = 2; k >= 0; --k) {
         setSeries(k, k < LinesArray.size() ? LinesArray[k] : QString());
         if (k < ColorArray.size())
-            drawSegments(charts::seriesSegments(charts::seriesValues(m_seriesText[k]),
-                                                SeriesRule::DrawNum, weekday, l, m_margins, H(),
-                                                m_minValue),
-                         ColorArray[k]);
+            drawSegments(segmentsOf(k, l, SeriesRule::DrawNum, weekday), ColorArray[k]);
     }
     finishDrawing();
 }
@@ -515,9 +548,7 @@ void Chart::DrawNumLine(const QString& LinesArray, OleColor ColorArray,
     drawValueLevels(l, false);
 
     setLineWidth(LineFs == 0 ? 2 : LineFs);
-    drawSegments(charts::seriesSegments(charts::seriesValues(LinesArray), SeriesRule::DrawNumLine,
-                                        0, l, m_margins, H(), m_minValue),
-                 ColorArray);
+    drawSegments(segmentsOf(1, l, SeriesRule::DrawNumLine, 0), ColorArray);
     finishDrawing();
 }
 
@@ -546,9 +577,7 @@ void Chart::DrawLine(const QString& LinesArray, OleColor ColorArray, const QStri
 
     setLineWidth(LineFs == 0 ? 2 : LineFs);
     setSeries(1, LinesArray);
-    drawSegments(charts::seriesSegments(charts::seriesValues(LinesArray), SeriesRule::DrawLine, 0,
-                                        l, m_margins, H(), m_minValue),
-                 ColorArray);
+    drawSegments(segmentsOf(1, l, SeriesRule::DrawLine, 0), ColorArray);
     finishDrawing();
 }
 
@@ -578,10 +607,7 @@ void Chart::DrawGraph(const QStringList& LinesArray, const QList<OleColor>& Colo
     for (int k = 2; k >= 0; --k) {
         setSeries(k, k < LinesArray.size() ? LinesArray[k] : QString());
         if (k < ColorArray.size())
-            drawSegments(charts::seriesSegments(charts::seriesValues(m_seriesText[k]),
-                                                SeriesRule::DrawGraph, weekday, l, m_margins, H(),
-                                                m_minValue),
-                         ColorArray[k]);
+            drawSegments(segmentsOf(k, l, SeriesRule::DrawGraph, weekday), ColorArray[k]);
     }
     finishDrawing();
 }
@@ -589,7 +615,7 @@ void Chart::DrawGraph(const QStringList& LinesArray, const QList<OleColor>& Colo
 // --- Text and legends --------------------------------------------------------------------------
 
 void Chart::Xie(int32_t Xiex, int32_t Xiey, int32_t Xcolor, const QString& Xfont, int32_t Xfontsize,
-                const QString& Xfontstr, bool Xbold, float Duiqi) {
+                const QString& Xfontstr, bool Xbold, float Duiqi, std::optional<OleColor> halo) {
     syncSize();
     Surface& s = *m_surface;
     s.ForeColor = static_cast<OleColor>(Xcolor);
@@ -618,6 +644,7 @@ void Chart::Xie(int32_t Xiex, int32_t Xiey, int32_t Xcolor, const QString& Xfont
         m_textBoxes.push_back({s.CurrentX, s.CurrentY,
                                s.CurrentX + std::max(tw, s.TextWidth(Xfontstr)),
                                s.CurrentY + s.TextHeight(Xfontstr)});
+    if (halo) s.TextHalo(Xfontstr, *halo);
     s.Print(Xfontstr);
     s.ForeColor = kBlack;
     s.setFontName(songTi());
@@ -718,9 +745,11 @@ void Chart::placeHorizontal(double Y) {
     m_linex.Y1 = Y;
     m_linex.X2 = W() - m_margins.Right;
     m_linex.Y2 = Y;
-    if (const auto value = charts::valueReadout(m_maxValue, m_valuePerTwip, Y, m_margins))
+    if (const auto value =
+            charts::valueReadout(m_maxValue, m_valuePerTwip, Y, m_margins, Decimals))
         m_labelx.Caption = *value;
-    if (const auto rmb = charts::rmbReadout(m_labelx.Caption, NowRmb)) m_labely.Caption = *rmb;
+    if (const auto rmb = charts::rmbReadout(m_labelx.Caption, NowRmb, Decimals))
+        m_labely.Caption = *rmb;
     sizeValueReadouts();
     // Centred on the line, but never below the plot's bottom line, under which the time read-out
     // stands (it would cover the value's lower half), as the value labels keep above it.
@@ -827,7 +856,8 @@ void Chart::updateTimeReadout(int i, bool moving) {
     } else if (ShowRarr) {
         if (i >= 0 && i < m_pointDates.size()) caption = m_pointDates[i];
         if (i >= 0 && i < series(1).size()) {
-            if (const auto price = charts::priceReadout(series(1)[i])) setCaption(m_redlb, *price);
+            if (const auto price = charts::priceReadout(series(1)[i], Decimals.value_or(2)))
+                setCaption(m_redlb, *price);
         }
     } else if (slotIndex) {
         caption = DtoGet(slot);
@@ -875,7 +905,8 @@ void Chart::updateSeriesReadouts(int i, double X, double Y) {
         ChartLabel& label = *r.label;
         const QStringList& elements = series(r.series);
         if (i >= 0 && i < elements.size()) {
-            if (const auto price = charts::priceReadout(elements[i])) setCaption(label, *price);
+            if (const auto price = charts::priceReadout(elements[i], Decimals.value_or(2)))
+                setCaption(label, *price);
         }
         // On a narrow chart the place beside the cursor may lie past an edge: in from it.
         label.Left = charts::keepInside(left, label.Width, lo, hi);

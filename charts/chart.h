@@ -90,6 +90,10 @@ public:
     // place would read as another time.
     bool DayAxis = true;
     float XsJZ = 0;          // decimals sample of Fostrc
+    // The decimals of the instrument drawn: its read-outs and value labels show as many, and a
+    // label stands for its grid level at them (fewer labels where a column does not fit). Unset,
+    // the labels take theirs from XsJZ and the read-outs two.
+    std::optional<int> Decimals;
 
     // --- Properties (saved); each setter reports the change, none redraws ---
     [[nodiscard]] int32_t Rows() const { return m_rows; }
@@ -139,8 +143,11 @@ public:
     // and Xiey above the bottom; another value at the print position. Then the font goes back
     // to "宋体" 9 points, black, regular. A font size outside 1..2160 points raises
     // platform::VbError 380 (what was set so far stays).
+    // With a halo colour the text stands on a rim of it round its own ink (over the plot, so no
+    // line runs through it), not on a box that would hide the series and the grid.
     void Xie(int32_t Xiex, int32_t Xiey, int32_t Xcolor, const QString& Xfont, int32_t Xfontsize,
-             const QString& Xfontstr, bool Xbold, float Duiqi);
+             const QString& Xfontstr, bool Xbold, float Duiqi,
+             std::optional<platform::OleColor> halo = std::nullopt);
     // A legend of one entry, drawn as DrawLegend draws one; a 0 corner takes its default.
     void LineLegend(const QString& LegendArray, platform::OleColor ColorArray, int32_t CuY,
                     int32_t Cux);
@@ -267,6 +274,7 @@ private:
     [[nodiscard]] charts::ChartLayout layout(int32_t columns, charts::PointSpacing spacing) const;
     void drawFrameAndGrid(const charts::ChartLayout& l, int32_t columns);
     void drawValueLevels(const charts::ChartLayout& l, bool rmbAxis);
+
     // Prints the bottom captions at their x, leaving out those that would run into the one
     // before (a narrow pane has no room for all of them), or with newestKept into the one after:
     // a date axis keeps its newest date.
@@ -312,8 +320,53 @@ private:
     int16_t m_chartType = 0;
     bool m_chartDrawn = false;
     // The last drawn series texts, split into elements when first read.
+    // A series as drawn, split and read as numbers once per text: a redraw of the same data (a
+    // resize, a host's timer) does not read its 2000 numbers again.
     QString m_seriesText[3];
     mutable std::optional<QStringList> m_seriesSplit[3];
+    mutable std::optional<charts::SeriesValues> m_seriesNumbers[3];
+    [[nodiscard]] const charts::SeriesValues& seriesNumbers(int k) const;
+    // The segments of series k for a layout, kept while the series, the layout and the rule stay.
+    struct SegmentsKey {
+        charts::ChartLayout layout;
+        charts::ChartMargins margins;
+        double H = 0;
+        float minValue = 0;
+        charts::SeriesRule rule = charts::SeriesRule::DrawNum;
+        int weekday = 0;
+        friend bool operator==(const SegmentsKey&, const SegmentsKey&) = default;
+    };
+    struct Segments {
+        SegmentsKey key;
+        std::vector<charts::SeriesSegment> segments;
+    };
+    mutable std::optional<Segments> m_segments[3];
+    [[nodiscard]] const std::vector<charts::SeriesSegment>&
+    segmentsOf(int k, const charts::ChartLayout& l, charts::SeriesRule rule, int weekday);
+    // The value labels of the last drawing, kept while what they depend on stays: the levels,
+    // the size, the margins, the font's line and the decimals. Fitting them measures each
+    // candidate column at each stride and count of decimals, which costs more than the drawing.
+    struct LevelLabelsKey {
+        std::vector<double> values;
+        std::vector<double> rmbValues;
+        double W = 0;
+        double H = 0;
+        charts::ChartMargins margins;
+        double rowStep = 0;
+        double lineHeight = 0;
+        std::optional<int> decimals;
+        float xsjz = 0;
+        bool rmbAxis = false;
+        friend bool operator==(const LevelLabelsKey&, const LevelLabelsKey&) = default;
+    };
+    struct LevelLabels {
+        LevelLabelsKey key;
+        QStringList texts;
+        QStringList rmbTexts;
+        std::vector<bool> shown;
+        std::vector<bool> rmbShown;
+    };
+    std::optional<LevelLabels> m_levelLabels;
     QStringList m_pointDates;
     int32_t m_legendX = 0;
     int32_t m_legendY = 0;

@@ -3,6 +3,7 @@
 #include "charts/chartgeometry.h"
 #include "charts/panetexts.h"
 
+#include "common/figures.h"
 #include "common/msgbox.h"
 #include "common/tradingday.h"
 #include "platform/boundary.h"
@@ -53,8 +54,24 @@ void setMaxMin(FeedPlan& plan, const QString& list) {
 }
 
 QString maxMinLegend(const FeedPlan& plan) {
-    return QStringLiteral("最高:") + platform::singleText(plan.max) + QStringLiteral(" 最低:")
-           + platform::singleText(plan.min);
+    return QStringLiteral("最高:") + FigureText(plan.max, plan.decimals) + QStringLiteral(" 最低:")
+           + FigureText(plan.min, plan.decimals);
+}
+
+// A plan of instrument i: its figures at its decimals.
+FeedPlan planOf(int16_t i) {
+    FeedPlan plan;
+    plan.decimals = InstrumentDecimals(i);
+    return plan;
+}
+
+// The day's change as the charts' information lines show it: signed, at the instrument's decimals.
+QString changeText(int16_t i) {
+    const float v = ProdPrev[i];
+    const int decimals = InstrumentDecimals(i);
+    if (v == 0)
+        return QStringLiteral("0");
+    return v > 0 ? platform::formatFixed(v, decimals, u'+') : platform::formatFixed(-v, decimals, u'-');
 }
 
 // A pane too narrow for the whole title names the instrument alone, shortened where it must be.
@@ -68,11 +85,11 @@ XieText infoLine(int32_t top, const QString& text, const QStringList& shorter) {
 }
 
 QString pricePart(int16_t i) {
-    return QStringLiteral("当前：") + platform::singleText(ProdPrice[i][0]);
+    return QStringLiteral("当前：") + InstrumentFigure(i, ProdPrice[i][0]);
 }
 
 XieText priceLine(int32_t top, int16_t i) {
-    return infoLine(top, pricePart(i) + QStringLiteral(" 涨幅：") + platform::formatFixed(ProdPrev[i], 2),
+    return infoLine(top, pricePart(i) + QStringLiteral(" 涨幅：") + InstrumentFigure(i, ProdPrev[i]),
                     {pricePart(i)});
 }
 
@@ -155,11 +172,10 @@ QStringList tickCaptions(int16_t tickCount, int n) {
 }
 
 QString klineCaption(int16_t i) {
-    // An instrument quoted in ten-thousandths moves less than a cent: its change keeps four.
-    const bool four = DecimalCount(mostPreciseSample(i)) > 2;
+    // An instrument quoted in ten-thousandths moves less than a cent: its change keeps its decimals.
     return QStringList{platform::singleText(ProdOpen[i]), platform::singleText(ProdHigh[i]),
                        platform::singleText(ProdLow[i]), platform::singleText(ProdPrice[i][0]),
-                       FormatChange(ProdPrev[i], four), QStringLiteral("-")}
+                       changeText(i), QStringLiteral("-")}
         .join(QLatin1Char(','));
 }
 
@@ -169,7 +185,7 @@ std::optional<FeedPlan> buildRefreshmin(int16_t i, const FeedContext& c) {
     QStringList prices;
     for (int k = 1; k <= TickCount; ++k)
         prices << platform::singleText(ProdTick[i][k]);
-    FeedPlan plan;
+    FeedPlan plan = planOf(i);
     plan.lines = {prices.join(QLatin1Char(','))};
     setMaxMin(plan, plan.lines[0]);
     // Scale and labels keep the instrument's own decimals, never fewer than two: the margins are a
@@ -177,7 +193,7 @@ std::optional<FeedPlan> buildRefreshmin(int16_t i, const FeedContext& c) {
     // line at 3.42 would span nothing under six labels reading 3.42. For such a price its own
     // text sets the labels' decimals, which twice the maximum gets wrong (2 x 3.425 = 6.85).
     const float sample = mostPreciseSample(i);
-    const int decimals = std::max<int>(2, DecimalCount(sample));
+    const int decimals = plan.decimals;
     plan.xsjz = DecimalCount(sample) > 2 ? sample : twiceMax(plan.max, plan.min);
     plan.maxValue = static_cast<float>(platform::Round(plan.max + plan.max * 0.0002, decimals));
     plan.minValue = static_cast<float>(platform::Round(plan.min - plan.min * 0.0002, decimals));
@@ -209,7 +225,7 @@ std::optional<FeedPlan> buildRefreshGraph(int16_t i, const FeedContext& c) {
         d[0] = withLivePoint(d[0], i, c);
     if (d[0].isEmpty())
         return std::nullopt;
-    FeedPlan plan;
+    FeedPlan plan = planOf(i);
     setMaxMin(plan, d[0] + QLatin1Char(',') + d[1] + QLatin1Char(',') + d[2]);
     if (plan.max == 0 || plan.min == 0)
         return std::nullopt;
@@ -250,7 +266,7 @@ std::optional<FeedPlan> buildRefreshGraph(int16_t i, const FeedContext& c) {
         for (int k = 0; k < 3; ++k) {
             const QDate date = ProdSeriesDate[i][k].date();
             plan.legendTexts << date.toString(QStringLiteral("MM月dd日")) + QLatin1Char(' ') + WeekName(date)
-                                    + QStringLiteral(" $") + platform::formatFixed(ProdPrice[i][k], 2) + QLatin1Char(' ');
+                                    + QStringLiteral(" $") + FigureText(ProdPrice[i][k], plan.decimals) + QLatin1Char(' ');
         }
         plan.legendColors = plan.colors;
     }
@@ -263,7 +279,7 @@ std::optional<FeedPlan> buildRefreshTheDay(int16_t days, int16_t i, const FeedCo
     const int k = days - 1;
     if (ProdSeries[i][k].isEmpty())
         return std::nullopt;
-    FeedPlan plan;
+    FeedPlan plan = planOf(i);
     QString series;
     if (days == 1) {
         series = ProdSeries[i][0];
@@ -326,7 +342,7 @@ std::optional<FeedPlan> buildRefreshMonth(int16_t& Todays, int16_t i, const Feed
     }
     if (closeText.isEmpty())
         return std::nullopt;
-    FeedPlan plan;
+    FeedPlan plan = planOf(i);
     setMaxMin(plan, closeText);
     proportionalScale(plan);
     plan.rows = Todays;
@@ -355,7 +371,7 @@ std::optional<FeedPlan> buildTwinChart(int16_t p, bool threeDay, const FeedConte
         return std::nullopt;
     const QString d1 = ListEvery3(ProdSeries[p][1]);
     const QString d2 = ListEvery3(ProdSeries[p][2]);
-    FeedPlan plan;
+    FeedPlan plan = planOf(p);
     setMaxMin(plan, threeDay ? d0 + QLatin1Char(',') + d1 + QLatin1Char(',') + d2 : d0);
     plan.captions = {QStringLiteral(" 6"), QStringLiteral("10"), QStringLiteral("14"), QStringLiteral("18"),
                      QStringLiteral("22"), QStringLiteral("2"),  QStringLiteral("6")};
@@ -378,8 +394,8 @@ std::optional<FeedPlan> buildTwinChart(int16_t p, bool threeDay, const FeedConte
     }
     plan.texts.push_back({70, 0, 255, 9, ProdName[p], true, 1, {}});
     // Where the value labels leave too little room, the read-out closes its gaps.
-    const QString price = platform::singleText(ProdPrice[p][0]);
-    const QString change = FormatChange(ProdPrev[p], false);
+    const QString price = InstrumentFigure(p, ProdPrice[p][0]);
+    const QString change = changeText(p);
     plan.texts.push_back({405, 300, 0, 9, QStringLiteral("　当前：") + price + QStringLiteral("  ") + change, false, 0,
                           {QStringLiteral("当前：") + price + QLatin1Char(' ') + change}});
     return plan;
@@ -389,6 +405,7 @@ void applyFeedPlan(Chart& chart, const FeedPlan& plan) {
     chart.setMaxValue(plan.maxValue);
     chart.setMinValue(plan.minValue);
     chart.XsJZ = plan.xsjz;
+    chart.Decimals = plan.decimals;
     chart.setRows(plan.rows);
     chart.setpRows(plan.pRows);
     chart.setpCols(plan.pCols);
@@ -449,11 +466,11 @@ void applyFeedPlan(Chart& chart, const FeedPlan& plan) {
         const auto place = fitPaneText(text, room, taken);
         if (!place)
             continue;
-        // Over the plot the text stands on white, so that no grid or price line runs through it.
-        if (place->inPlot)
-            s.FilledBox(place->ink.x1 - TwipsX, place->ink.y1, place->ink.x2 + TwipsX, place->ink.y2, kWhite);
+        // Over the plot the text stands on a white rim round its ink, so that no grid or price line
+        // runs through it while the series and grid still show round it.
         taken.push_back(place->ink);
-        chart.Xie(place->x, place->y, t.color, kSong, t.size, text.forms[place->form], t.bold, t.align);
+        chart.Xie(place->x, place->y, t.color, kSong, t.size, text.forms[place->form], t.bold, t.align,
+                  place->inPlot ? std::optional<platform::OleColor>(kWhite) : std::nullopt);
     }
 }
 

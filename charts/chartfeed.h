@@ -85,6 +85,8 @@ struct FeedPlan {
     std::vector<XieText> texts;   // title, then information lines
     // The time axis is one trading day from 06:00, on which the news markers stand.
     bool dayAxis = false;
+    // The instrument's decimals: its read-outs, legends, information lines and value labels.
+    int decimals = 2;
 };
 
 // What the builders read of the window and the clock, so that they need no widget.

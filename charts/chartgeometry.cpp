@@ -1,6 +1,7 @@
 #include "charts/chartgeometry.h"
 
 #include "charts/labelfit.h"
+#include "common/figures.h"
 
 #include "common/tradingday.h"
 #include "platform/vberror.h"
@@ -516,17 +517,28 @@ bool insidePlot(double X, double Y, double W, double H, const ChartMargins& m) {
     return insidePlotRows(Y, H, m) && insidePlotColumns(X, W, m);
 }
 
-std::optional<QString> valueReadout(float MaxValue, float ValuePerTwip, double Y,
-                                    const ChartMargins& m) {
-    const double value = MaxValue - static_cast<double>(ValuePerTwip) * (Y - m.Top);
-    if (!std::isfinite(value)) return std::nullopt;
-    return platform::doubleText(platform::Round(value, 2));
+namespace {
+
+// Rounded halves to even, then written with its decimals (a trailing zero kept).
+QString roundedFigure(double value, std::optional<int> decimals) {
+    if (!decimals) return platform::doubleText(platform::Round(value, 2));
+    return FigureText(platform::Round(value, *decimals), *decimals);
 }
 
-std::optional<QString> rmbReadout(const QString& valueCaption, float NowRmb) {
+} // namespace
+
+std::optional<QString> valueReadout(float MaxValue, float ValuePerTwip, double Y,
+                                    const ChartMargins& m, std::optional<int> decimals) {
+    const double value = MaxValue - static_cast<double>(ValuePerTwip) * (Y - m.Top);
+    if (!std::isfinite(value)) return std::nullopt;
+    return roundedFigure(value, decimals);
+}
+
+std::optional<QString> rmbReadout(const QString& valueCaption, float NowRmb,
+                                  std::optional<int> decimals) {
     try {
         const double value = platform::Val(valueCaption) * static_cast<double>(NowRmb);
-        if (std::isfinite(value)) return platform::doubleText(platform::Round(value, 2));
+        if (std::isfinite(value)) return roundedFigure(value, decimals);
     } catch (const platform::VbError&) {
     }
     return std::nullopt;
@@ -543,18 +555,19 @@ int pointIndexAt(double X, double W, const ChartMargins& m, int32_t Rows) {
     return static_cast<int>(i);
 }
 
-QString format000(double value) {
-    const QString text = platform::formatFixed(value, 2);
+QString format000(double value, int decimals) {
+    const QString text = platform::formatFixed(value, decimals);
     const qsizetype dot = text.indexOf(u'.');
     const bool negative = text.startsWith(u'-');
-    QString whole = text.mid(negative ? 1 : 0, dot - (negative ? 1 : 0)).rightJustified(3, u'0');
-    return (negative ? QStringLiteral("-") : QString()) + whole + text.mid(dot);
+    const qsizetype end = dot < 0 ? text.size() : dot;
+    QString whole = text.mid(negative ? 1 : 0, end - (negative ? 1 : 0)).rightJustified(3, u'0');
+    return (negative ? QStringLiteral("-") : QString()) + whole + text.mid(end);
 }
 
-std::optional<QString> priceReadout(const QString& element) {
+std::optional<QString> priceReadout(const QString& element, int decimals) {
     const std::optional<double> value = seriesValue(element);
     if (!value) return std::nullopt;
-    return QStringLiteral("价格:") + format000(*value) + u' ';
+    return QStringLiteral("价格:") + format000(*value, decimals) + u' ';
 }
 
 LabelSpan readoutSpan(double x, double width, double W, const std::vector<LabelSpan>& texts,

@@ -38,6 +38,7 @@ struct ChartLayout {
     float heightPerValue = 0;
     float rowStep = 0;
     float valueStep = 0;
+    friend bool operator==(const ChartLayout&, const ChartLayout&) = default;
 };
 
 // DrawNum, DrawLine and DrawGraph spread Rows points over the plot plus one step; DrawNumLine
@@ -177,17 +178,21 @@ struct TwipRect {
 [[nodiscard]] bool insidePlot(double X, double Y, double W, double H, const ChartMargins& m);
 [[nodiscard]] bool insidePlotRows(double Y, double H, const ChartMargins& m);
 [[nodiscard]] bool insidePlotColumns(double X, double W, const ChartMargins& m);
-// Value at height Y, rounded to 2 decimals (halves to even), as text; none when it is no number.
+// Value at height Y, rounded to an instrument's `decimals` (halves to even) and written with as
+// many, or without them to 2 in its shortest text; none when it is no number.
 [[nodiscard]] std::optional<QString> valueReadout(float MaxValue, float ValuePerTwip, double Y,
-                                                  const ChartMargins& m);
-// The number a value read-out shows, times the RMB factor, rounded to 2 decimals.
-[[nodiscard]] std::optional<QString> rmbReadout(const QString& valueCaption, float NowRmb);
+                                                  const ChartMargins& m,
+                                                  std::optional<int> decimals = std::nullopt);
+// The number a value read-out shows, times the RMB factor, rounded likewise.
+[[nodiscard]] std::optional<QString> rmbReadout(const QString& valueCaption, float NowRmb,
+                                                std::optional<int> decimals = std::nullopt);
 // Index of the point under X; 0 when the plot has no width or Rows is 0.
 [[nodiscard]] int pointIndexAt(double X, double W, const ChartMargins& m, int32_t Rows);
-// "价格:" and the element in the "000.00" pattern and one blank; none when it is no number.
-[[nodiscard]] std::optional<QString> priceReadout(const QString& element);
-// A number in the "000.00" pattern: at least three integer digits, two decimals.
-[[nodiscard]] QString format000(double value);
+// "价格:" and the element in the "000.00" pattern (with `decimals` decimals) and one blank; none
+// when it is no number.
+[[nodiscard]] std::optional<QString> priceReadout(const QString& element, int decimals = 2);
+// A number in the "000.00" pattern: at least three integer digits, `decimals` decimals.
+[[nodiscard]] QString format000(double value, int decimals = 2);
 // The span of a read-out box `width` wide centred on x, inside [0, W]; where it would cover part
 // of a text (`texts`, the spans of the texts on its row), it is widened over the whole text, since
 // the uncovered tail beside the box would read as part of the read-out. `gap` is the least room

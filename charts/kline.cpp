@@ -362,6 +362,15 @@ void Kline::paintChart(float MaxMinBai) {
         m_read.lastReal = LastRealBar(m_bars);
         m_read.decimals = barDecimals(m_bars);
         m_read.text = m_barText;
+        try {
+            for (int i = 0; i < m_bars.size(); ++i) {
+                m_read.candles.push_back(candleAt(m_bars, i, m_read.lastReal));
+                if (m_read.candles.back().kind == CandleKind::Stop)
+                    break;
+            }
+        } catch (const platform::VbError&) {
+            m_read.malformedAfter = true;
+        }
     }
     const std::optional<KLayout> l = klineLayout(W, H, m_bars.size(), m_read.range, MaxMinBai);
     s.Cls();
@@ -406,7 +415,7 @@ void Kline::paintChart(float MaxMinBai) {
         gridValues.push_back(gridValue(*l, i));
     const charts::TextMeasure measure = [&s](const QString& t) { return s.TextWidth(t); };
     const QStringList gridTexts =
-        charts::fitAxisLabels(gridValues, m_read.decimals, kKMaxDecimals,
+        charts::fitFigureAxis(gridValues, m_read.decimals, kKMaxDecimals,
                               kKMarginLeft - 2 * kMarginPad, measure, gridText)
             .texts;
     for (int i = 0; i <= 15; ++i) {
@@ -427,8 +436,8 @@ void Kline::paintChart(float MaxMinBai) {
 
     const int lastReal = m_read.lastReal;
     s.setDrawStyle(platform::vbSolid);
-    for (int i = 0; i < m_bars.size(); ++i) {
-        const Candle c = candleAt(m_bars, i, lastReal);
+    for (int i = 0; i < static_cast<int>(m_read.candles.size()); ++i) {
+        const Candle& c = m_read.candles[static_cast<size_t>(i)];
         if (c.kind == CandleKind::Stop)
             break;
         if (c.kind == CandleKind::Skip)
@@ -447,6 +456,8 @@ void Kline::paintChart(float MaxMinBai) {
             s.Line(x, l->yOf(c.close), x, l->yOf(c.low), Yingcol);
         }
     }
+    if (m_read.malformedAfter)
+        platform::raiseSubscript();
 
     for (int k = 0; k < 5; ++k) {
         Label1s[k].Caption = maResetText(kMaPeriods[k]);
@@ -460,16 +471,30 @@ void Kline::paintChart(float MaxMinBai) {
         autoSize(Label1s[k]);
         if (m_bars.size() - 1 <= N)
             continue;
-        const std::vector<QString> values =
-            movingAverage(m_read.closes, N, lastReal, m_read.decimals);
-        const MaLine line = maLine(values, N);
+        std::optional<ReadBars::Average>& average = m_read.averages[static_cast<size_t>(k)];
+        if (!average) {
+            ReadBars::Average read;
+            read.values = movingAverage(m_read.closes, N, lastReal, m_read.decimals);
+            read.line = maLine(read.values, N);
+            read.numbers.resize(read.values.size());
+            for (const auto& [a, b] : read.line.segments) {
+                read.numbers[static_cast<size_t>(a)] = platform::CDbl(read.values[a]);
+                read.numbers[static_cast<size_t>(b)] = platform::CDbl(read.values[b]);
+            }
+            if (read.line.lastBar >= 0)
+                read.numbers[static_cast<size_t>(read.line.lastBar)] =
+                    platform::CDbl(read.values[read.line.lastBar]);
+            average = std::move(read);
+        }
+        const std::vector<double>& numbers = average->numbers;
+        const MaLine& line = average->line;
         s.ForeColor = kMaColours[k];
         for (const auto& [a, b] : line.segments)
-            s.Line(l->centre(a), l->yOf(platform::CDbl(values[a])), l->centre(b),
-                   l->yOf(platform::CDbl(values[b])), kMaColours[k]);
+            s.Line(l->centre(a), l->yOf(numbers[a]), l->centre(b), l->yOf(numbers[b]),
+                   kMaColours[k]);
         if (line.lastBar >= 0) {
             Label1s[k].Caption =
-                maLabelText(N, platform::CDbl(values[line.lastBar]), KRmb, NowRmb, m_read.decimals);
+                maLabelText(N, numbers[line.lastBar], KRmb, NowRmb, m_read.decimals);
             autoSize(Label1s[k]);
         }
     }
@@ -569,8 +594,9 @@ void Kline::placeCross(double x, double y, bool fillDataWindow) {
         Labelx.Left = 0;
         // Both stay above the date strip, off its month numbers.
         Labelx.Top = std::min(y - Labelx.Height / 2, H - 210 - Labelx.Height);
-        Labely.Caption = platform::singleText(static_cast<float>(
-            platform::Round(platform::Val(Labelx.Caption) * NowRmb, decimals)));
+        Labely.Caption = FigureText(static_cast<float>(platform::Round(
+                                        platform::Val(Labelx.Caption) * NowRmb, decimals)),
+                                    decimals);
         Labely.Top = std::min(y - Labely.Height / 2, H - 210 - Labely.Height);
         fitCrossLabels(W);
         keepOffHeadRow(Labely);
@@ -583,7 +609,7 @@ void Kline::placeCross(double x, double y, bool fillDataWindow) {
     Liney = {x, 280, x, H - 210, Liney.Visible};
     m_lineyValid = true;
     // Past the newest candle, or over an unfilled bucket, the read-out shows the nearest bar.
-    const int bar = nearestBar(m_bars, curBarFromX(x, m_layout.slotWidth));
+    const int bar = nearestBar(m_bars, curBarFromX(x, m_layout.slotWidth), m_read.lastReal);
     m_barValid = bar >= 0;
     if (m_barValid) {
         m_curBar = bar;

@@ -194,6 +194,16 @@ private:
         std::vector<std::pair<int, int>> ticks;
         int lastReal = 0;
         int decimals = kKMinDecimals;
+        // The candles up to the first Stop; a malformed record after them ends the drawing there.
+        std::vector<Candle> candles;
+        bool malformedAfter = false;
+        // Each average, read when first shown.
+        struct Average {
+            std::vector<QString> values;
+            std::vector<double> numbers;
+            MaLine line;
+        };
+        std::array<std::optional<Average>, 5> averages;
     };
     ReadBars m_read;
     QStringList m_barFields;

@@ -1,5 +1,6 @@
 #include "charts/klinemodel.h"
 
+#include "common/figures.h"
 #include "common/tradingday.h"
 #include "platform/vberror.h"
 #include "platform/vbtext.h"
@@ -22,6 +23,15 @@ QString threeDigits(double v, int decimals = kKMinDecimals) {
     while (t.indexOf(u'.') < 3)
         t.prepend(u'0');
     return negative ? u'-' + t : t;
+}
+
+// A price field at the chart's decimals, or its own where it shows more (a price quoted finer
+// than the bars read so far); a field that is no number stays as it is.
+QString figureOf(const QString& field, int decimals) {
+    if (!platform::IsNumeric(field))
+        return field;
+    const float value = platform::CSng(field);
+    return FigureText(value, std::max(decimals, FigureDecimals(DecimalCount(value))));
 }
 
 } // namespace
@@ -62,7 +72,7 @@ std::optional<KLayout> klineLayout(double W, double H, qsizetype recordCount, Pr
 }
 
 int barDecimals(const QStringList& bars) {
-    int decimals = kKMinDecimals;
+    int decimals = 0;
     for (const QString& bar : bars) {
         if (bar.isEmpty())
             continue;
@@ -71,7 +81,7 @@ int barDecimals(const QStringList& bars) {
             if (platform::IsNumeric(f[i]))
                 decimals = std::max<int>(decimals, DecimalCount(static_cast<float>(Val(f[i]))));
     }
-    return std::min(decimals, kKMaxDecimals);
+    return FigureDecimals(decimals);
 }
 
 int LastRealBar(const QStringList& bars) {
@@ -190,7 +200,7 @@ double gridValue(const KLayout& l, int i) {
 
 QString gridText(double value, int decimals) {
     if (!std::isfinite(value)) return {};
-    return platform::singleText(static_cast<float>(platform::Round(value, decimals)));
+    return FigureText(static_cast<float>(platform::Round(value, decimals)), decimals);
 }
 
 QString gridLabel(const KLayout& l, int i) {
@@ -242,10 +252,10 @@ std::optional<KCaption> ShowCaptionTexts(QString& text, QString& lastCaption, bo
     lastCaption = text;
     KCaption c;
     if (!kRmb) {
-        c.kai = f[0];
-        c.max = f[1];
-        c.min = f[2];
-        c.shou = f[3];
+        c.kai = figureOf(f[0], decimals);
+        c.max = figureOf(f[1], decimals);
+        c.min = figureOf(f[2], decimals);
+        c.shou = figureOf(f[3], decimals);
         c.zd = f[4] + u' ' + f[5];
         return c;
     }
@@ -281,13 +291,13 @@ DataWindowValues dataWindowValues(const QStringList& f, int decimals) {
     const QDate d = ToDate(f[0]).date();
     v.weekday = d.year() < 2000 ? QStringLiteral("N/A") : QString::number(d.dayOfWeek());
     if (f.size() > 1)
-        v.open = f[1];
+        v.open = figureOf(f[1], decimals);
     if (f.size() > 2)
-        v.close = f[2];
+        v.close = figureOf(f[2], decimals);
     if (f.size() > 3)
-        v.high = f[3];
+        v.high = figureOf(f[3], decimals);
     if (f.size() > 4)
-        v.low = f[4];
+        v.low = figureOf(f[4], decimals);
     if (f.size() > 2 && platform::IsNumeric(f[1]) && platform::IsNumeric(f[2])) {
         const double change =
             platform::Round(platform::CDbl(f[2]) - platform::CDbl(f[1]), decimals);
@@ -302,12 +312,13 @@ int curBarFromX(double x, double slotWidth) {
 }
 
 QString priceAtY(const KLayout& l, double y, int decimals) {
-    return platform::singleText(static_cast<float>(
-        platform::Round(l.priceMax - l.pricePerTwip * (y - kKMarginTop), decimals)));
+    return FigureText(static_cast<float>(
+                          platform::Round(l.priceMax - l.pricePerTwip * (y - kKMarginTop), decimals)),
+                      decimals);
 }
 
-int nearestBar(const QStringList& bars, int slot) {
-    const auto last = static_cast<int>(bars.size()) - 1;
+int nearestBar(const QStringList& bars, int slot, int newest) {
+    const auto last = std::min(static_cast<int>(bars.size()) - 1, std::max(newest, 0));
     const auto dated = [&bars, last](int i) { return i >= 0 && i <= last && bars[i].contains(u','); };
     const int from = std::clamp(slot, 0, std::max(last, 0));
     for (int d = 0; d <= last; ++d) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/figures.h"
 #include "platform/colors.h"
 
 #include <QPoint>
@@ -62,8 +63,8 @@ struct PriceRange {
 
 // The decimals the instrument is quoted to, read off the bars' prices: its figures (axis labels,
 // averages, read-outs) show as many, never fewer than the grid's two nor more than four.
-inline constexpr int kKMinDecimals = 2;
-inline constexpr int kKMaxDecimals = 4;
+inline constexpr int kKMinDecimals = kFigureMinDecimals;
+inline constexpr int kKMaxDecimals = kFigureMaxDecimals;
 [[nodiscard]] int barDecimals(const QStringList& bars);
 
 // The last record that is not a placeholder (empty, or four equal price texts); 0 when none.
@@ -193,6 +194,11 @@ struct DataWindowValues {
 [[nodiscard]] int curBarFromX(double x, double slotWidth);
 [[nodiscard]] QString priceAtY(const KLayout& l, double y, int decimals = kKMinDecimals);
 // The bar whose figures the crosshair shows at slot `slot`: that slot's record, or, over an empty
-// slot (past the newest candle, an unfilled bucket), the nearest record with a date; -1 when no
-// record has one. A read-out never keeps a bar of another drawing.
-[[nodiscard]] int nearestBar(const QStringList& bars, int slot);
+// slot (an unfilled bucket), the nearest record with a date; -1 when no record has one. Past the
+// newest candle (`newest`, the last drawn; the minute periods keep dated placeholders of the
+// day's slots still to come after it) it is the newest candle's, never a slot that has not
+// traded. A read-out never keeps a bar of another drawing.
+[[nodiscard]] int nearestBar(const QStringList& bars, int slot, int newest);
+[[nodiscard]] inline int nearestBar(const QStringList& bars, int slot) {
+    return nearestBar(bars, slot, static_cast<int>(bars.size()) - 1);
+}

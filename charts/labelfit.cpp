@@ -115,7 +115,8 @@ bool stepsEven(const QStringList& texts) {
 }
 
 AxisLabels fitAxisLabels(const std::vector<double>& values, int decimals, int maxDecimals,
-                         double room, const TextMeasure& width, const NumberFormat& format) {
+                         double room, const TextMeasure& width, const NumberFormat& format,
+                         int minDecimals) {
     AxisLabels out;
     const auto count = static_cast<qsizetype>(values.size());
     for (qsizetype i = 0; i < count; ++i)
@@ -138,7 +139,8 @@ AxisLabels fitAxisLabels(const std::vector<double>& values, int decimals, int ma
                 ++wanted;
             // The most decimals up to those wanted that fit the room, down to the fewest the
             // neighbours need, at which the column reads apart and evenly.
-            const int floor = neighbourDecimals(subset, wanted, format);
+            const int floor =
+                std::min(wanted, std::max(minDecimals, neighbourDecimals(subset, wanted, format)));
             for (int d = wanted; d >= floor; --d) {
                 const QStringList texts = column(d);
                 if (widestOf(texts, width) > room || !readsWell(texts)) continue;
@@ -151,6 +153,13 @@ AxisLabels fitAxisLabels(const std::vector<double>& values, int decimals, int ma
         }
     }
     return out;
+}
+
+AxisLabels fitFigureAxis(const std::vector<double>& values, int decimals, int maxDecimals,
+                         double room, const TextMeasure& width, const NumberFormat& format) {
+    AxisLabels at = fitAxisLabels(values, decimals, maxDecimals, room, width, format, decimals);
+    if (at.stride > 0 || values.empty()) return at;
+    return fitAxisLabels(values, decimals, maxDecimals, room, width, format);
 }
 
 double keepInside(double left, double width, double lo, double hi) {

@@ -56,8 +56,11 @@ inline constexpr double kEvenStepSlack = 0.1;
 // the column fits, else every second, third, ... level (the fewest left out, then the first of
 // the starting levels, that fits), each column with the decimals its own neighbours need and at
 // which it reads evenly, starting at `decimals` and adding up to `maxDecimals` while two
-// neighbours read alike or the steps read unevenly, then dropping decimals while too wide. A
-// level left out has an empty text; when not even one label fits, every text is empty.
+// neighbours read alike or the steps read unevenly, then dropping decimals while too wide, never
+// below `minDecimals`: an axis of an instrument's figures passes its decimals as all three, so a
+// label names its level at the instrument's decimals and a column that does not fit or read
+// evenly labels fewer levels. A level left out has an empty text; when not even one label fits,
+// every text is empty.
 struct AxisLabels {
     QStringList texts;
     int decimals = 0;
@@ -65,7 +68,16 @@ struct AxisLabels {
 };
 [[nodiscard]] AxisLabels fitAxisLabels(const std::vector<double>& values, int decimals,
                                        int maxDecimals, double room, const TextMeasure& width,
-                                       const NumberFormat& format = shortestText);
+                                       const NumberFormat& format = shortestText,
+                                       int minDecimals = 0);
+
+// The labels of an axis of an instrument's figures: as fitAxisLabels, never with fewer than the
+// instrument's `decimals` (a label rounded below them stands off its grid line), more only where
+// neighbours would read alike or unevenly; where not even one label fits at them, the fewest its
+// neighbours need, as for any axis.
+[[nodiscard]] AxisLabels fitFigureAxis(const std::vector<double>& values, int decimals,
+                                       int maxDecimals, double room, const TextMeasure& width,
+                                       const NumberFormat& format);
 
 // The room a label `width` wide takes: `room` when it fits, else its own width.
 [[nodiscard]] inline double roomFor(double room, double width) {

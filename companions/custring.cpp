@@ -9,7 +9,11 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QPainter>
+#include <QTextLayout>
+#include <QtMath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -18,7 +22,69 @@
 
 namespace {
 constexpr int kTwips = 15;
-}
+
+// A wrapped plain-text label whose lines stand a third of their height apart. The Song face's ink
+// reaches past its own ascent and reports a negative leading, so lines set at its line spacing
+// touch; the pitch is taken from the taller of the face's metrics and the text's own ink (fallback
+// glyphs included), so it holds at every scale.
+class LeadedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override {
+        const QMargins m = contentsMargins();
+        return layOut(width - m.left() - m.right(), nullptr) + m.top() + m.bottom();
+    }
+    [[nodiscard]] QSize sizeHint() const override {
+        const int w = qMax(width(), 1);
+        return {w, heightForWidth(w)};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, heightForWidth(qMax(width(), 1))}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        layOut(contentsRect().width(), &painter);
+    }
+
+private:
+    [[nodiscard]] qreal pitch() const {
+        const QFontMetricsF fm(font());
+        const qreal body =
+            qMax(qMax(fm.lineSpacing(), fm.height()), fm.tightBoundingRect(text()).height());
+        return qCeil(body * 4 / 3);
+    }
+    // Lays the text out in `width` and draws it when given a painter; the height it takes.
+    int layOut(int width, QPainter* painter) const {
+        const qreal step = pitch();
+        const QFontMetricsF fm(font());
+        const qreal inkTop = qMin(-fm.ascent(), fm.tightBoundingRect(text()).top());
+        const qreal inkBottom = qMax(fm.descent(), fm.tightBoundingRect(text()).bottom());
+        // Half the spare room above a line, half below; the baseline set from the ink's own extent.
+        const qreal baseline = (step - (inkBottom - inkTop)) / 2 - inkTop;
+        QTextOption option(Qt::AlignLeft);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        const QPoint origin = contentsRect().topLeft();
+        int lines = 0;
+        for (const QString& paragraph : text().split(u'\n')) {
+            QTextLayout layout(paragraph, font());
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(qMax(width, 1));
+                line.setPosition(QPointF(0, lines * step + baseline - line.ascent()));
+                ++lines;
+            }
+            layout.endLayout();
+            if (painter)
+                layout.draw(painter, origin);
+        }
+        return qCeil(lines * step);
+    }
+};
+} // namespace
 
 // On top: the alert is already switched off once it rings, so the user must see it whatever the
 // main window does meanwhile.
@@ -34,7 +100,7 @@ CustRingForm::CustRingForm() : platform::Form(Qt::Window | Qt::WindowStaysOnTopH
     m_scroll->setGeometry(90 / kTwips, 45 / kTwips, 3210 / kTwips, 915 / kTwips);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    Label1 = new QLabel;
+    Label1 = new LeadedLabel;
     Label1->setAutoFillBackground(false);
     QFont font(QStringLiteral("宋体"));
     font.setPointSizeF(10.5);

@@ -16,6 +16,7 @@
 
 #include <QCursor>
 #include <QFontMetrics>
+#include <QtMath>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -42,8 +43,14 @@ QFont songFont(double points, bool bold) {
     return f;
 }
 
+// Whole pixels, rounded up, with the ink the last glyph puts past its advance (the Song face's
+// bold is drawn by thickening, wider than its advances) and a pixel to stand clear of the frame.
 int textWidth(const QFont& font, const QString& text) {
-    return QFontMetrics(font).horizontalAdvance(text) * 15;
+    const QFontMetricsF fm(font);
+    qreal width = fm.horizontalAdvance(text);
+    if (!text.isEmpty())
+        width = std::max(width, fm.horizontalAdvance(text.left(text.size() - 1)) + fm.boundingRect(text.back()).right());
+    return qCeil(width + 1) * 15;
 }
 int textHeight(const QFont& font) { return QFontMetrics(font).height() * 15; }
 
@@ -389,8 +396,9 @@ void MiniForm::paintEvent(QPaintEvent*) {
     draw(p);
 }
 
-QImage MiniForm::picture() const {
-    QImage image(m_width / 15, m_height / 15, QImage::Format_ARGB32_Premultiplied);
+QImage MiniForm::picture(qreal ratio) const {
+    QImage image(QSize(m_width / 15, m_height / 15) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::black);
     QPainter p(&image);
     draw(p);
@@ -433,7 +441,8 @@ void MiniForm::draw(QPainter& p) const {
     p.setPen(Qt::white);
     p.drawText(QPoint(x, labelsTop + pm.ascent()), m_price);
     p.setPen(oleColor(m_change.color));
-    p.drawText(QPoint(x + pm.horizontalAdvance(m_price), labelsTop + pm.ascent()), m_change.caption);
+    p.drawText(QPointF(x + QFontMetricsF(priceFont()).horizontalAdvance(m_price), labelsTop + pm.ascent()),
+               m_change.caption);
     if (m_cwVisible) {
         p.setFont(lineFont());
         p.setPen(Qt::white);

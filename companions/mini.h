@@ -70,7 +70,9 @@ public:
     [[nodiscard]] bool watching() const { return m_timer.isActive(); }
     [[nodiscard]] QSize sizeTwips() const { return {m_width, m_height}; }
     // The window as drawn, at its size.
-    [[nodiscard]] QImage picture() const;
+    [[nodiscard]] QImage picture(qreal ratio = 1) const;
+    // The skin's right-hand frame, in pixels: the texts end before it.
+    [[nodiscard]] int rightFrameWidth() const { return m_back[2].width(); }
 
     // The watching timer's tick, with the cursor in screen pixels.
     void tickAt(const QPoint& cursor);

@@ -1,5 +1,7 @@
 #include "mainwindow/mainform.h"
 
+#include "mainwindow/elidingcombo.h"
+
 #include "companions/calc.h"
 #include "companions/cangjsq.h"
 #include "companions/jiaoyiform.h"
@@ -483,14 +485,14 @@ void MainForm::buildRightColumn() {
     Frame10->setGeometry(0, 48, static_cast<int>(MainDesign::kFrWidth) / TwipsX, 132);
     auto* market = new QLabel(QStringLiteral("当前市场："), Frame10);
     market->setGeometry(6, 4, 70, 20);
-    SetDrawtype = new QComboBox(Frame10);
+    SetDrawtype = new ElidingComboBox(Frame10);
     SetDrawtype->setGeometry(76, 2, 150, 22);
     const char16_t* paneBoxes[] = {u"启用2图", u"启用3图", u"启用4图"};
     QCheckBox** boxes[] = {&VIPChart2, &VIPChart3, &VIPChart4};
     for (int i = 0; i < 3; ++i) {
         *boxes[i] = new QCheckBox(QString::fromUtf16(paneBoxes[i]), Frame10);
         (*boxes[i])->setGeometry(6, 28 + i * 24, 70, 20);
-        Combos[i] = new QComboBox(Frame10);
+        Combos[i] = new ElidingComboBox(Frame10);
         Combos[i]->setGeometry(76, 27 + i * 24, 150, 22);
     }
     Combos[3] = new QComboBox(Frame10); // the chart range box
@@ -503,8 +505,8 @@ void MainForm::buildRightColumn() {
     Nextupti->setTextFormat(Qt::PlainText);
 
     Frame1 = frame(FR, QStringLiteral("重点关注市场"));
-    Combos[4] = new QComboBox(Frame1);
-    Combos[5] = new QComboBox(Frame1);
+    Combos[4] = new ElidingComboBox(Frame1);
+    Combos[5] = new ElidingComboBox(Frame1);
     YYChart = new Chart(Frame1);
     MZChart = new Chart(Frame1);
     YYDO = frame(FR);

@@ -84,7 +84,7 @@ TEST_F(FeedBuilders, RefreshminScaleRoundsToTwoDecimals) {
     EXPECT_FLOAT_EQ(plan->maxValue, 1234.75f); // 1234.7469
     EXPECT_FLOAT_EQ(plan->minValue, 999.8f);
     EXPECT_FLOAT_EQ(plan->xsjz, 2469.f);
-    EXPECT_EQ(plan->lineLegend, QStringLiteral("最高:1234.5 最低:1000"));
+    EXPECT_EQ(plan->lineLegend, QStringLiteral("最高:1234.50 最低:1000.00"));
     EXPECT_EQ(plan->dwtype, 2);
     EXPECT_EQ(plan->lineFs, 0);
     EXPECT_EQ(plan->showTime, false);
@@ -165,7 +165,7 @@ TEST_F(FeedBuilders, RefreshGraphFullDays) {
     EXPECT_EQ(plan->colors, (QList<platform::OleColor>{0x00BF00, 255, 0xFF7F00}));
     EXPECT_EQ(texts(*plan), (std::vector<QString>{QStringLiteral("伦敦金 72小时行情走势图"),
                                                   QStringLiteral("北京时间 2026年12月10日 09点05分07秒"),
-                                                  QStringLiteral("当前：1234.5 涨幅：14.26")}));
+                                                  QStringLiteral("当前：1234.50 涨幅：14.26")}));
     EXPECT_EQ(plan->legendTexts, (QStringList{QStringLiteral("12月10日 星期四 $1234.50 "),
                                               QStringLiteral("12月09日 星期三 $1220.25 "),
                                               QStringLiteral("12月08日 星期二 $1210.00 ")}));
@@ -186,8 +186,8 @@ TEST_F(FeedBuilders, RefreshGraphInformationAndLegendByPanes) {
         EXPECT_EQ(plan->pCols, c.pCols);
         EXPECT_EQ(plan->legendTexts.isEmpty(), !c.legend);
         if (c.pane3 && c.cole > 8000) {
-            EXPECT_EQ(plan->texts.back(), (XieText{600, 200, 0, 9, QStringLiteral("当前：1234.5 涨幅：14.26"), false, 2,
-                                                {QStringLiteral("当前：1234.5")}}));
+            EXPECT_EQ(plan->texts.back(), (XieText{600, 200, 0, 9, QStringLiteral("当前：1234.50 涨幅：14.26"), false, 2,
+                                                {QStringLiteral("当前：1234.50")}}));
         }
     }
 }
@@ -267,7 +267,7 @@ TEST_F(FeedBuilders, RefreshTheDayMissingDayDrawsNothing) {
 TEST_F(FeedBuilders, DayInformationLinesByPanelWidth) {
     ProdSeries[3][0] = dayList(720, 1230, 1240, 1200);
     const QString date = QStringLiteral("北京时间 2026年12月10日");
-    const QString price = QStringLiteral("当前：1234.5 涨幅：14.26");
+    const QString price = QStringLiteral("当前：1234.50 涨幅：14.26");
     struct Case { int cole; bool pane3; std::vector<QString> info; };
     for (const Case& c : {Case{9000, false, {}}, Case{9001, false, {date, price}}, Case{12000, true, {}},
                           Case{12001, true, {price}}}) {
@@ -379,8 +379,8 @@ TEST_F(FeedBuilders, TwinChartTitleAndReadout) {
     EXPECT_EQ(plan->lines[0].section(',', 0, 0), QStringLiteral("1234.5"));
     ASSERT_EQ(plan->texts.size(), 2u);
     EXPECT_EQ(plan->texts[0], (XieText{70, 0, 255, 9, QStringLiteral("伦敦金"), true, 1, {}}));
-    EXPECT_EQ(plan->texts[1], (XieText{405, 300, 0, 9, QStringLiteral("　当前：1234.5  +14.26"), false, 0,
-                                         {QStringLiteral("当前：1234.5 +14.26")}}));
+    EXPECT_EQ(plan->texts[1], (XieText{405, 300, 0, 9, QStringLiteral("　当前：1234.50  +14.26"), false, 0,
+                                         {QStringLiteral("当前：1234.50 +14.26")}}));
     EXPECT_FALSE(buildTwinChart(4, false, ctx));
 }
 

@@ -404,6 +404,36 @@ TEST(ReadoutTest, ValueAndRmbReadouts) {
               std::nullopt);
 }
 
+// With an instrument's decimals a read-out names its level at them, trailing zeros kept: a
+// four-decimal rate read at two would name a level far off the pointer.
+TEST(ReadoutTest, ReadoutsAtTheInstrumentsDecimals) {
+    struct Case {
+        float max;
+        float perTwip;
+        double y;
+        int decimals;
+        const char* value;
+        float rmb;
+        const char* inRmb;
+    } cases[] = {
+        {1300, 0.05f, 1000, 2, "1275.00", 6.8f, "8670.00"},
+        {925.3f, 0.0001f, 1500, 2, "925.20", 1, "925.20"},
+        {7.1900f, 0.000002f, 1450, 4, "7.1881", 1, "7.1881"},
+        {7.1900f, 0.000002f, 1455, 4, "7.1881", 1, "7.1881"},
+        {7.1900f, 0.000002f, 1500, 4, "7.1880", 1, "7.1880"},
+        {20410.19f, 0.01f, 500, 2, "20410.19", 1, "20410.19"},
+    };
+    for (const Case& c : cases) {
+        const auto value = valueReadout(c.max, c.perTwip, c.y, kDrawNumMargins, c.decimals);
+        ASSERT_TRUE(value) << c.value;
+        EXPECT_EQ(*value, QString::fromLatin1(c.value));
+        EXPECT_EQ(rmbReadout(*value, c.rmb, c.decimals), QString::fromLatin1(c.inRmb));
+    }
+    EXPECT_EQ(priceReadout(QStringLiteral("7.1878"), 4), QStringLiteral("价格:007.1878 "));
+    EXPECT_EQ(priceReadout(QStringLiteral("925.2"), 2), QStringLiteral("价格:925.20 "));
+    EXPECT_EQ(format000(-3.5, 3), QStringLiteral("-003.500"));
+}
+
 TEST(ReadoutTest, PointIndexUnderTheCursor) {
     const ChartMargins m = kDrawNumMargins;
     const double step = 8250.0 / 720;

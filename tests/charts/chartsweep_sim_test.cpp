@@ -23,16 +23,19 @@
 #include "charts/chartfeed.h"
 
 #include "platform/gdi.h"
+#include "platform/vbtext.h"
 #include "tests/charts/labelcheck.h"
 #include "tests/charts/simfeedfixture.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 using namespace charts;
 
@@ -856,6 +859,87 @@ TEST_F(ReadoutScan, ValueReadoutWholeAtEveryHeightOnTheWidestPrices) {
             dir + QStringLiteral("/valuereadout_scan_%1.png").arg(size.name)));
     }
     EXPECT_GT(wider, 0) << "the widest prices fit the margin: the scan shows nothing";
+}
+
+// The dollar-yuan rate, quoted to four decimals, on the live, 72-hour and one-day charts and a
+// month: the crosshair's value read-out held at every pixel row names the level at that row at
+// the rate's four decimals (so it takes as many values as the axis resolves, not the four a
+// two-decimal read-out took over 639 rows), the series read-outs, the legends and the head's price
+// show four decimals too. Writes <build dir>/gallery/chartsweep/usdcny_readout_<range>_<size>.png
+// with the crosshair held a third of the way down.
+TEST_F(ReadoutScan, DollarYuanReadOutAtItsFourDecimalsAtEveryRow) {
+    int cny = -1;
+    for (int k = 0; k < marketSize(); ++k)
+        if (ProdCode[k] == QStringLiteral("usdcny")) cny = k;
+    ASSERT_GE(cny, 0);
+    const QRegularExpression fourDecimals(QStringLiteral("^\\d+\\.\\d{4}$"));
+    const QRegularExpression figures(QStringLiteral("\\d+\\.\\d+"));
+    const std::vector<Range>& all = allRanges();
+    const std::vector<Range> ranges{all[0], all[1], all[2], all[12]};
+    const char* names[] = {"live", "72h", "1day", "30days"};
+    for (const ChartSize& size : {kSizes[0], kSizes[5]}) {
+        Chart chart(&window);
+        chart.resize(size.width, size.height);
+        for (size_t r = 0; r < ranges.size(); ++r) {
+            SCOPED_TRACE(testing::Message() << names[r] << ", " << size.name);
+            auto prod = static_cast<int16_t>(cny);
+            ranges[r].draw(*feed, prod, &chart);
+            ASSERT_TRUE(chart.ChartDrawn());
+            ASSERT_EQ(chart.Decimals, 4);
+            const ChartMargins& m = chart.margins();
+            const double W = size.width * 15.0;
+            const double H = size.height * 15.0;
+            const auto X = static_cast<float>(m.Left + (W - m.Left - m.Right) * 0.6);
+            const int first = static_cast<int>(m.Top / 15) + 1;
+            int last = static_cast<int>(std::ceil((H - m.Bottom) / 15)) - 1;
+            while (last * 15 + 7.5 >= H - m.Bottom) // a press below the plot moves nothing
+                --last;
+            std::set<QString> shown;
+            std::set<QString> resolved; // the levels the rows stand for, at four decimals
+            for (int row = first; row <= last; ++row) {
+                const auto Y = static_cast<float>(row * 15 + 7.5);
+                chart.chartMouseDown(1, 0, X, Y);
+                const QString caption = chart.Labelx().Caption;
+                EXPECT_TRUE(fourDecimals.match(caption).hasMatch()) << caption.toStdString();
+                const double level = chart.MaxValue() - double(chart.ValuePerTwip()) * (Y - m.Top);
+                EXPECT_NEAR(caption.toDouble(), level, 0.00005 + 1e-9) << "row " << row;
+                shown.insert(caption);
+                resolved.insert(QString::number(platform::Round(level, 4), 'f', 4));
+                for (const ChartLabel* l : {&chart.Greenlb(), &chart.RedLb(), &chart.Bluelb()}) {
+                    if (!l->Visible) continue;
+                    const QString price = l->Caption.section(u':', 1).trimmed();
+                    EXPECT_EQ(price.section(u'.', 1).size(), 4) << l->Caption.toStdString();
+                }
+                if (row == first + (last - first) / 3)
+                    EXPECT_TRUE(chart.frame().save(dir + QStringLiteral("/usdcny_readout_%1_%2.png")
+                                                             .arg(QString::fromLatin1(names[r]), size.name)));
+                chart.chartMouseUp(1, 0, X, Y);
+                if (HasFailure()) return;
+            }
+            EXPECT_EQ(shown.size(), resolved.size());
+            EXPECT_GT(shown.size(), 4u);
+        }
+    }
+    // The figures the feeders print: the head's price, the legends.
+    FeedContext ctx;
+    ctx.coleWidthTwips = 12000;
+    ctx.windowWidthTwips = 19200;
+    for (const auto& plan : {buildRefreshmin(static_cast<int16_t>(cny), ctx),
+                             buildRefreshGraph(static_cast<int16_t>(cny), ctx),
+                             buildRefreshTheDay(1, static_cast<int16_t>(cny), ctx)}) {
+        ASSERT_TRUE(plan);
+        QStringList texts = plan->legendTexts;
+        texts << plan->lineLegend;
+        for (const XieText& t : plan->texts)
+            if (t.text.contains(QStringLiteral("当前"))) texts << t.text.section(QStringLiteral("涨幅"), 0, 0);
+        for (const QString& text : texts) {
+            auto it = figures.globalMatch(text);
+            while (it.hasNext()) {
+                const QString figure = it.next().captured();
+                EXPECT_EQ(figure.section(u'.', 1).size(), 4) << text.toStdString();
+            }
+        }
+    }
 }
 
 // The 72-hour chart at the window's smallest size, where the legend takes much of the plot's

@@ -310,7 +310,7 @@ TEST_F(KlineFeedTest, HeadReadOutsWaitForTheBarsOfTheirInstrument) {
     ASSERT_TRUE(k.dataReady());
     EXPECT_EQ(feed->shownProd(), 0);
     EXPECT_EQ(k.Label5.Caption, QStringLiteral("黄金T+D"));
-    EXPECT_EQ(k.cShou.Caption, QStringLiteral("401"));
+    EXPECT_EQ(k.cShou.Caption, QStringLiteral("401.00"));
     const QStringList goldBars = k.bars();
 
     CurProd = 1;
@@ -318,7 +318,7 @@ TEST_F(KlineFeedTest, HeadReadOutsWaitForTheBarsOfTheirInstrument) {
     feed->RefreshK(); // the history is still on its way
     EXPECT_EQ(feed->shownProd(), 0);
     EXPECT_EQ(k.Label5.Caption, QStringLiteral("黄金T+D"));
-    EXPECT_EQ(k.cShou.Caption, QStringLiteral("401")) << "the new instrument's price over the old one's candles";
+    EXPECT_EQ(k.cShou.Caption, QStringLiteral("401.00")) << "the new instrument's price over the old one's candles";
     EXPECT_EQ(k.bars(), goldBars);
 
     ProdDayText[1] = history(100, QDate(2026, 12, 10)).replace(QStringLiteral(",40"), QStringLiteral(",5"));
@@ -329,7 +329,7 @@ TEST_F(KlineFeedTest, HeadReadOutsWaitForTheBarsOfTheirInstrument) {
     EXPECT_NE(k.bars(), goldBars);
     // Read-outs of the instrument shown show at once.
     feed->setCaption(1, QStringLiteral("0,60.1,59.2,59.9,-0.13,-"));
-    EXPECT_EQ(k.cShou.Caption, QStringLiteral("59.9"));
+    EXPECT_EQ(k.cShou.Caption, QStringLiteral("59.90"));
 }
 
 // A history on its way while the user switches on: the host's load waits for its answer and runs
@@ -371,7 +371,7 @@ TEST_F(KlineFeedTest, SwitchesWhileAHistoryLoadsShowOneInstrumentAtATime) {
                 return ::testing::AssertionFailure() << "no instrument shown";
             drawn.insert(p);
             const double close = k.bars()[LastRealBar(k.bars())].section(u',', 2, 2).toDouble();
-            if (k.Label5.Caption == names[p] && k.cShou.Caption == QString::number(base[p] + 3) &&
+            if (k.Label5.Caption == names[p] && k.cShou.Caption == QString::number(base[p] + 3, 'f', 2) &&
                 close >= base[p] && close <= base[p] + 9)
                 return ::testing::AssertionSuccess();
             return ::testing::AssertionFailure() << k.Label5.Caption.toStdString() << " with the close "

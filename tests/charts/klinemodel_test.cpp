@@ -49,8 +49,8 @@ TEST(KlineLayoutTest, GeometryOfTheDesignSize) {
     EXPECT_DOUBLE_EQ(l->bodyLeft(1), 630 + 3785 + 1135.5);
     EXPECT_DOUBLE_EQ(l->bodyRight(1), 630 + 2 * 3785);
     EXPECT_DOUBLE_EQ(l->centre(0), 630 + 1135.5 + 2649.5 / 2);
-    EXPECT_EQ(gridLabel(*l, 0), QStringLiteral("120"));
-    EXPECT_EQ(gridLabel(*l, 15), QStringLiteral("80"));
+    EXPECT_EQ(gridLabel(*l, 0), QStringLiteral("120.00"));
+    EXPECT_EQ(gridLabel(*l, 15), QStringLiteral("80.00"));
     EXPECT_EQ(gridLabel(*l, 1), QStringLiteral("117.33"));
     // Padding widens the range on both sides.
     const auto padded = klineLayout(12105, 6810, bars, 0.03f);
@@ -69,9 +69,12 @@ TEST(KlineLayoutTest, CrosshairReadsSlotAndPrice) {
     } cases[] = {{631, 0}, {630 + 3784, 0}, {630 + 3785, 1}, {630 + 2 * 3785 + 1, 2}};
     for (const Case& c : cases)
         EXPECT_EQ(curBarFromX(c.x, l->slotWidth), c.bar) << c.x;
-    EXPECT_EQ(priceAtY(*l, 250), QStringLiteral("120"));
-    EXPECT_EQ(priceAtY(*l, 6600), QStringLiteral("80"));
-    EXPECT_EQ(priceAtY(*l, 250 + 635), QStringLiteral("116"));
+    // The instrument's decimals whatever the price: a read-out that drops its zeros shows 2, 1 or
+    // 0 decimals as the pointer moves.
+    EXPECT_EQ(priceAtY(*l, 250), QStringLiteral("120.00"));
+    EXPECT_EQ(priceAtY(*l, 6600), QStringLiteral("80.00"));
+    EXPECT_EQ(priceAtY(*l, 250 + 635), QStringLiteral("116.00"));
+    EXPECT_EQ(priceAtY(*l, 250 + 635, 3), QStringLiteral("116.000"));
 }
 
 // The figures of a chart take the decimals its prices are quoted to: two at least, four at most,
@@ -126,6 +129,23 @@ TEST(KlineBarsTest, NearestBarOfASlot) {
         EXPECT_EQ(nearestBar(bars, c.slot), c.bar) << c.slot;
     EXPECT_EQ(nearestBar({"", ""}, 1), -1);
     EXPECT_EQ(nearestBar({}, 0), -1);
+}
+
+// A minute period keeps the day's slots still to come as dated placeholders after the newest
+// candle: past it the crosshair names the newest candle, not a slot that has not traded.
+TEST(KlineBarsTest, NearestBarPastTheNewestCandle) {
+    const QStringList bars = {"2027-3-2 10:30,5,6,7,4", "",
+                              "2027-3-2 11:30,6,7,8,5", "2027-3-2 12:00,7,7,7,7",
+                              "2027-3-2 05:30,7,7,7,7"};
+    const int newest = LastRealBar(bars);
+    ASSERT_EQ(newest, 2);
+    struct Case {
+        int slot;
+        int bar;
+    } cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {300, 2}, {-1, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(nearestBar(bars, c.slot, newest), c.bar) << c.slot;
+    EXPECT_EQ(nearestBar(bars, 4, 99), 4) << "a newest past the records is the last record";
 }
 
 TEST(KlineBarsTest, LastRealBarPassesOverPlaceholders) {
@@ -221,7 +241,9 @@ TEST(KlineCaptionTest, ShowCaptionAcceptsSixFieldsAndReusesTheLast) {
     text = QStringLiteral("400.5,410,398,405.25,4.75,-");
     auto c = ShowCaptionTexts(text, last, false, 7);
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->kai, QStringLiteral("400.5"));
+    // One count of decimals across the head ("最高: 888.8 最低: 884.09" read as two kinds of figure).
+    EXPECT_EQ(c->kai, QStringLiteral("400.50"));
+    EXPECT_EQ(c->max, QStringLiteral("410.00"));
     EXPECT_EQ(c->shou, QStringLiteral("405.25"));
     EXPECT_EQ(c->zd, QStringLiteral("4.75 -"));
     EXPECT_EQ(last, QStringLiteral("400.5,410,398,405.25,4.75,-"));
@@ -368,13 +390,13 @@ TEST(KlineDataWindowTest, ValuesAndChangeColour) {
         const DataWindowValues v = dataWindowValues(c.bar.split(u','));
         EXPECT_EQ(v.date, c.bar.section(u',', 0, 0));
         EXPECT_EQ(v.weekday, c.weekday) << c.bar.toStdString();
-        EXPECT_EQ(v.open, c.bar.section(u',', 1, 1));
-        EXPECT_EQ(v.low, c.bar.section(u',', 4, 4));
+        EXPECT_EQ(v.open, FigureText(c.bar.section(u',', 1, 1).toFloat(), 2));
+        EXPECT_EQ(v.low, FigureText(c.bar.section(u',', 4, 4).toFloat(), 2));
         EXPECT_EQ(v.change, c.change) << c.bar.toStdString();
         EXPECT_EQ(v.changeColour, c.colour) << c.bar.toStdString();
     }
     const DataWindowValues part = dataWindowValues(QStringLiteral("2026-12-7,400").split(u','));
-    EXPECT_EQ(part.open, QStringLiteral("400"));
+    EXPECT_EQ(part.open, QStringLiteral("400.00"));
     EXPECT_FALSE(part.close.has_value());
     EXPECT_FALSE(part.change.has_value());
 }

@@ -236,11 +236,17 @@ TEST_F(KlineSweep, ReadOutsAxisAndAveragesBelongToTheChartShown) {
                         expectReadoutsOfThisChart(k, p.where);
                         k.mouseUpTw(1, 0, p.x, p.y);
                     }
-                    // Past the newest candle the date read-out shows the newest bar with a date.
+                    // Past the newest candle the date read-out shows the newest candle's date and
+                    // time (the minute periods' bars run on into the day's untraded slots).
                     k.mouseDownTw(1, 0, past, middle);
                     EXPECT_TRUE(k.Labelb.Visible && k.Labelx.Visible);
-                    EXPECT_EQ(k.curBar(), nearestBar(k.bars(), static_cast<int>(k.bars().size())));
-                    EXPECT_GE(k.curBar(), last);
+                    EXPECT_EQ(k.curBar(), last);
+                    EXPECT_EQ(k.Labelb.Caption, k.bars()[last].section(u',', 0, 0));
+                    for (double x = kKMarginLeft + (last + 1.5) * l.slotWidth; x < W - kKMarginRight;
+                         x += std::max(l.slotWidth, (W - kKMarginRight - kKMarginLeft) / 40)) {
+                        k.mouseMoveTw(1, 0, x, middle);
+                        EXPECT_EQ(k.Labelb.Caption, k.bars()[last].section(u',', 0, 0)) << "at x " << x;
+                    }
                     if (today == kDays[0] && size.width == 480 && (period == 0 || period == 5) &&
                         (ins.code == QStringLiteral("usdcny") || ins.code == QStringLiteral("mgold"))) {
                         // The same chart painted, pressed at the same place.

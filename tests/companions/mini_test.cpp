@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include "platform/fonts.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,6 +30,14 @@ struct GrantingBackend : platform::HotkeyBackend {
     void release(int32_t) override {}
     void setPressedHandler(std::function<void(int32_t)>) override {}
 };
+
+// The forms are drawn in the faces the program sets up at start-up: a figure measured in another
+// face hides how the program's own faces spill past their advances.
+class ProgramFonts : public ::testing::Environment {
+public:
+    void SetUp() override { platform::registerFontSubstitutions(); }
+};
+[[maybe_unused]] const auto* const programFonts = ::testing::AddGlobalTestEnvironment(new ProgramFonts);
 
 class MiniWindow : public ::testing::Test {
 protected:
@@ -441,3 +451,48 @@ TEST_F(MiniWindow, GalleryPictures) {
 }
 
 } // namespace
+
+// The price and change figures stand whole inside the Mini for every instrument of the simulated
+// market, each skin and both signs: the ink of the change's last digit (a bold face drawn wider
+// than its advance) is not cut at the window's right edge ("↑0" reading "↑C").
+// The change figure ends clear of the skin's right-hand frame at every display scale, in the
+// program's own faces: the Song face's bold is drawn by thickening, its ink past the advance the
+// width was measured by, and at 1.25 "↑0" ran into the frame and read as "↑C".
+TEST_F(MiniWindow, FiguresWholeForEveryInstrument) {
+    MiniForm& mini = Mini();
+    // The rightmost device column holding the change figure's full colour.
+    const auto changeRight = [](const QImage& picture, QColor colour) {
+        int right = -1;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                        std::abs(c.blue() - colour.blue()) <
+                    60)
+                    right = std::max(right, x);
+            }
+        return right;
+    };
+    const QStringList prices = {QStringLiteral("买入:20410"), QStringLiteral("买入:7.1878"),
+                                QStringLiteral("买入:386.52"), QStringLiteral("买入:2043.80"),
+                                QStringLiteral("买入:103.512")};
+    const QStringList changes = {QStringLiteral("0"), QStringLiteral("12"), QStringLiteral("-0.0012"),
+                                 QStringLiteral("1.20"), QStringLiteral("-2.50"), QStringLiteral("0.034")};
+    for (float skin : {0.0f, 1.0f, 2.0f, 3.0f, 6.0f}) {
+        mini.Loadskin(skin);
+        for (const QString& price : prices)
+            for (const QString& change : changes) {
+                const int16_t way = change.startsWith(u'-') ? 2 : 1;
+                mini.SetCaption(price, way, change, QString());
+                const QColor colour = way == 1 ? QColor(0xFF, 0, 0) : QColor(0, 0xC0, 0);
+                for (const qreal ratio : {1.0, 1.25, 1.5, 1.75}) {
+                    const QImage picture = mini.picture(ratio);
+                    const int right = changeRight(picture, colour);
+                    EXPECT_GT(right, 0) << "the change figure is drawn";
+                    const qreal frame = (mini.width() - mini.rightFrameWidth()) * ratio;
+                    EXPECT_LT(right, frame - 1) << "skin " << skin << " at " << ratio << ": "
+                                                          << (price + mini.changeText()).toStdString();
+                }
+            }
+    }
+}

@@ -16,11 +16,14 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -267,6 +270,57 @@ TEST_F(AlertPopup, SoundsOnceOnLoadNotWhenShownAgainAndStopsOnClose) {
         EXPECT_FALSE(platform::isLoaded<CustRingForm>());
         EXPECT_EQ(sound.stops, c.stops);
     }
+}
+
+// Rows of `image` holding ink (darker than the background), as runs [first, last].
+QList<std::pair<int, int>> inkBands(const QImage& image) {
+    QList<std::pair<int, int>> bands;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < 224;
+        if (!ink)
+            continue;
+        if (!bands.isEmpty() && bands.last().second == y - 1)
+            bands.last().second = y;
+        else
+            bands.append({y, y});
+    }
+    return bands;
+}
+
+// Wrapped lines stand clearly apart at every scale, and the label is as tall as its lines, so the
+// scroll range reaches the last of them.
+TEST_F(AlertPopup, WrappedLinesStandApartAndTheBoxHoldsThemAll) {
+    QDateTime now(QDate(2026, 12, 9), QTime(22, 20, 8));
+    platform::setPcClock([&now] { return now; });
+    showCustRing(QStringLiteral("您设置的 国际黄金 已经大于等于 380.5 元了，现价：380.62"), nullptr);
+    showCustRing(QStringLiteral("您设置的 白银 已经小于等于 4.35 元了，现价：4.31"), nullptr);
+    CustRingForm& ring = custRing();
+    QScrollArea* scroll = ring.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QCoreApplication::processEvents();
+    QLabel* label = ring.Label1;
+    const int width = scroll->viewport()->width();
+    const int height = label->heightForWidth(width);
+    EXPECT_EQ(label->height(), height) << "the label is laid out at its own height";
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), qMax(0, height - scroll->viewport()->height()));
+    for (const qreal scale : {1.0, 1.25, 1.5, 1.75}) {
+        SCOPED_TRACE(scale);
+        QImage image(QSize(width, height) * scale, QImage::Format_RGB32);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::white);
+        label->render(&image);
+        const QList<std::pair<int, int>> bands = inkBands(image);
+        ASSERT_GE(bands.size(), 4) << "two texts wrap to four lines";
+        EXPECT_LT(bands.last().second, image.height() - 1) << "the last line's ink inside the label";
+        // A quarter of the type's size at least between one line's ink and the next: set at the
+        // Song face's own line spacing they left none or a pixel, and read as touching.
+        const qreal em = QFontInfo(label->font()).pixelSize() * scale;
+        for (int i = 1; i < bands.size(); ++i)
+            EXPECT_GE(bands[i].first - bands[i - 1].second - 1, em / 4) << "gap above line " << i;
+    }
+    platform::setPcClock(nullptr);
 }
 
 TEST(AlertPopupText, NewestFirstEachAfterItsTime) {

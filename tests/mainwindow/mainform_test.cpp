@@ -5,6 +5,7 @@
 #include "charts/kline.h"
 #include "shell/usersettings.h"
 #include "mainwindow/mainform.h"
+#include "mainwindow/elidingcombo.h"
 
 #include "common/config.h"
 #include "common/msgbox.h"
@@ -959,4 +960,50 @@ TEST_F(MainWindow, LeftPressOnTheTrayBringsAMinimisedWindowBackAsItWas) {
     platform::pauseMs(0);
     platform::sendTrayMouse(platform::kTrayLeftButtonDown);
     EXPECT_FALSE(platform::isLoaded<MainForm>()) << "after the shut-down the icon brings nothing back";
+}
+
+// A selector's box narrower than the name shows the name ending in "…", drawn as a box holding that
+// shorter text would draw it, never the name cut through a character at the edge; a name that fits
+// shows whole; the list and currentText() keep the whole name.
+TEST(InstrumentSelectorBox, LongNamesEndInAnEllipsis) {
+    struct Case {
+        QString name;
+        bool elided;
+    } cases[] = {
+        {QString(40, QChar(0x9EC4)), true}, // 40 characters
+        {QStringLiteral("人民币账户黄金人民币账户白银…"), true},
+        {QStringLiteral("美元账户黄金"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ElidingComboBox box;
+        box.resize(150, 22);
+        box.addItem(c.name);
+        QComboBox plain;
+        plain.resize(150, 22);
+        QStyleOptionComboBox option;
+        option.initFrom(&box);
+        option.rect = box.rect();
+        const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, &box);
+        const QString shown = box.fontMetrics().elidedText(c.name, Qt::ElideRight, field.width() - 2);
+        EXPECT_EQ(shown != c.name, c.elided);
+        if (c.elided) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        }
+        plain.addItem(shown);
+        EXPECT_EQ(box.grab().toImage(), plain.grab().toImage());
+        EXPECT_EQ(box.currentText(), c.name);
+        if (c.name.size() == 40) {
+            const QString dir = QStringLiteral(BRELTO_GALLERY_DIR "/mainform");
+            ASSERT_TRUE(QDir().mkpath(dir));
+            EXPECT_TRUE(box.grab().toImage().save(dir + QStringLiteral("/selector_long_name.png")));
+        }
+        if (c.elided) {
+            QComboBox cut;
+            cut.resize(150, 22);
+            cut.addItem(c.name);
+            EXPECT_NE(box.grab().toImage(), cut.grab().toImage()) << "the plain box cuts the name";
+        }
+    }
 }
