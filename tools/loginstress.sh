@@ -26,6 +26,9 @@ runaway_kib=$((${RUNAWAY_MB:-1200} * 1024))
 source "$here/tools/wm.sh"
 
 work=$(mktemp -d /tmp/brelto-loginstress.XXXXXX)
+# The program as built now: a build during the run does not change what it measures.
+mkdir -p "$work/bin"
+cp "$build/app/brelto" "$build/app/brelto-webengine.so" "$build/simservice/brelto-simservice" "$work/bin/"
 pids=()
 finish() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
@@ -66,7 +69,7 @@ login_once() {
     local prog="$work/$tag"
     mkdir -p "$prog/tmp" "$prog/run"
     chmod 700 "$prog/run"
-    cp "$build/app/brelto" "$build/app/brelto-webengine.so" "$prog/"
+    cp "$work/bin/brelto" "$work/bin/brelto-webengine.so" "$prog/"
     (cd "$prog" && exec env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" TMPDIR="$prog/tmp" \
         XDG_RUNTIME_DIR="$prog/run" BRELTO_CONFIG_HOSTS="$host;$host;$host" QTWEBENGINE_DISABLE_SANDBOX=1 \
         ./brelto >"$prog/output.txt" 2>&1) &
@@ -148,7 +151,7 @@ run_screen() {
     local http user
     http=$(free_port)
     user=$(free_port)
-    "$build/simservice/brelto-simservice" --http-port "$http" --user-port "$user" --seed 71 \
+    "$work/bin/brelto-simservice" --http-port "$http" --user-port "$user" --seed 71 \
         --fault-delay-ms 3000 >"$dir/service.txt" 2>&1 &
     local service=$!
     for _ in $(seq 1 50); do
