@@ -157,8 +157,9 @@ void Chart::setCaption(ChartLabel& label, const QString& caption) const {
 }
 
 void Chart::syncSize() {
-    if (m_surface->pixelWidth() != width() || m_surface->pixelHeight() != height())
-        m_surface->resize(width(), height());
+    const QSize size = platform::gdi::boundedSurfaceSize(width(), height());
+    if (m_surface->pixelWidth() != size.width() || m_surface->pixelHeight() != size.height())
+        m_surface->resize(size.width(), size.height());
 }
 
 double Chart::W() const {
@@ -1087,7 +1088,7 @@ void Chart::markerMouseUp(int, int16_t, int16_t, float, float) {
 QImage Chart::frame() {
     syncSize();
     QImage image = m_surface->picture();
-    if (image.isNull() || image.size() != size())
+    if (image.isNull() || image.size() != platform::gdi::boundedSurfaceSize(width(), height()))
         image = platform::gdi::makeSurface(width(), height(), kWhite);
     for (const ChartLine* line : {&m_linex, &m_liney}) {
         if (line->Visible)

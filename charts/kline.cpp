@@ -303,7 +303,7 @@ void Kline::autoSize(ChartLabel& l) const {
 }
 
 void Kline::syncSize() {
-    const QRect client = clientRect();
+    const QSize client = platform::gdi::boundedSurfaceSize(clientRect().width(), clientRect().height());
     if (m_surface->pixelWidth() != client.width() || m_surface->pixelHeight() != client.height())
         m_surface->resize(client.width(), client.height());
 }
@@ -818,12 +818,12 @@ QImage Kline::frame() {
     QImage image;
     if (m_backStyle == kBackStyleTransparent) {
         // Only the labels, the crosshair and the edge show; the rest is what lies beneath.
-        image = QImage(std::max(width(), 1), std::max(height(), 1),
+        image = QImage(platform::gdi::boundedSurfaceSize(width(), height()).expandedTo(QSize(1, 1)),
                        QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
     } else {
         QImage picture = m_surface->picture();
-        if (picture.isNull() || picture.size() != client.size())
+        if (picture.isNull() || picture.size() != platform::gdi::boundedSurfaceSize(client.width(), client.height()))
             picture = platform::gdi::makeSurface(std::max(client.width(), 1),
                                                  std::max(client.height(), 1),
                                                  m_surface->BackColor);

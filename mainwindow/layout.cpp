@@ -1,5 +1,7 @@
 #include "mainwindow/layout.h"
 
+#include "platform/gdi.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -186,6 +188,24 @@ std::array<bool, 12> boardColumnsInView(const BoardColumns& columns, int offset,
         inView[k] = left >= 0 && textRight <= room;
     }
     return inView;
+}
+
+namespace {
+
+int boundedPixels(float twips, int perPixel, int lowest, int highest) {
+    const float pixels = twips / static_cast<float>(perPixel);
+    if (std::isnan(pixels))
+        return 0;
+    return qRound(std::clamp(pixels, static_cast<float>(lowest), static_cast<float>(highest)));
+}
+
+} // namespace
+
+QRect pixelRect(float left, float top, float width, float height, int twipsX, int twipsY) {
+    constexpr int kFarthest = 32767; // the last coordinate of an X11 window
+    constexpr int kLargest = platform::gdi::kLargestSurfaceSide;
+    return QRect(boundedPixels(left, twipsX, -kFarthest, kFarthest), boundedPixels(top, twipsY, -kFarthest, kFarthest),
+                 boundedPixels(width, twipsX, 0, kLargest), boundedPixels(height, twipsY, 0, kLargest));
 }
 
 QRect normalPlacement(QSize design, const QRect& workArea, QSize minimum) {

@@ -172,6 +172,12 @@ struct BoardColumns {
 // which reads as another, so it is not shown at all. The gap after a column's text may be cut.
 [[nodiscard]] std::array<bool, 12> boardColumnsInView(const BoardColumns& columns, int offset, int room);
 
+// A rectangle in twips as pixels (`twipsX`, `twipsY` to a pixel), each value rounded half away
+// from nought. A value that ran away (a layout computed from sizes not known yet) places its
+// control no further out than a desktop reaches and no larger than a control is drawn, and a value
+// that is not a number is nought.
+[[nodiscard]] QRect pixelRect(float left, float top, float width, float height, int twipsX, int twipsY);
+
 // The window's place when it is neither maximised nor minimised: its design size, made smaller
 // where the work area is smaller (keeping room for the window manager's frame, so the title bar
 // never ends above the screen), never below the minimum, centred in the work area.

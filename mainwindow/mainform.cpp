@@ -208,8 +208,7 @@ MainForm::MainForm() {
 MainForm::~MainForm() = default;
 
 QRect MainForm::pixels(float left, float top, float width, float height) const {
-    return QRect(qRound(left / TwipsX), qRound(top / TwipsY), std::max(0, qRound(width / TwipsX)),
-                 std::max(0, qRound(height / TwipsY)));
+    return pixelRect(left, top, width, height, TwipsX, TwipsY);
 }
 
 float MainForm::twipsWidth(const QWidget* w) const { return static_cast<float>(w->width() * TwipsX); }

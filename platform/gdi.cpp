@@ -92,8 +92,15 @@ int qtTextFlags(int format) {
 
 } // namespace
 
+QSize boundedSurfaceSize(int width, int height) {
+    const int w = std::clamp(width, 0, kLargestSurfaceSide);
+    const qint64 rows = w > 0 ? kLargestSurfacePixels / w : kLargestSurfaceSide;
+    const int h = static_cast<int>(std::clamp<qint64>(height, 0, std::min<qint64>(kLargestSurfaceSide, rows)));
+    return {w, h};
+}
+
 QImage makeSurface(int width, int height, OleColor fill) {
-    QImage image(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
+    QImage image(boundedSurfaceSize(width, height), QImage::Format_RGB32);
     clear(image, fill);
     return image;
 }

@@ -52,7 +52,18 @@ inline constexpr int BF_RIGHT = 4;
 inline constexpr int BF_BOTTOM = 8;
 inline constexpr int BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
 
-// A surface for the rules: 32-bit RGB, filled with one colour.
+// The largest surface drawn. No desktop shows more of a control (a window ends at 32767 pixels
+// on X11, and screens are far smaller), and a size computed from a geometry that ran away must
+// not take the program's memory with it: a surface asked for beyond these is cut to them, what
+// lies outside being clipped as drawing outside any surface is.
+inline constexpr int kLargestSurfaceSide = 16384;
+inline constexpr qint64 kLargestSurfacePixels = qint64{1} << 25; // 128 MB at 32 bits a pixel
+
+// `width` x `height` cut to the largest surface (negative sides are nought): the width first, then
+// the height to what the area leaves.
+[[nodiscard]] QSize boundedSurfaceSize(int width, int height);
+
+// A surface for the rules: 32-bit RGB, filled with one colour; no larger than boundedSurfaceSize.
 [[nodiscard]] QImage makeSurface(int width, int height, OleColor fill);
 
 void clear(QImage& surface, OleColor color);

@@ -100,9 +100,11 @@ double lineHeightTwips(const QFont& font) {
 
 // --- Surface ---------------------------------------------------------------------------------
 
+// The surface is as large as its picture can be: a chart whose size ran away draws, and measures
+// its scale, on the largest picture there is.
 Surface::Surface(int widthPixels, int heightPixels)
-    : m_width(std::max(widthPixels, 0)), m_height(std::max(heightPixels, 0)),
-      m_fontName(QStringLiteral("宋体")) {
+    : m_width(gdi::boundedSurfaceSize(widthPixels, heightPixels).width()),
+      m_height(gdi::boundedSurfaceSize(widthPixels, heightPixels).height()), m_fontName(QStringLiteral("宋体")) {
     updateFont();
 }
 
@@ -116,8 +118,9 @@ double Surface::ScaleHeight() const {
 }
 
 void Surface::resize(int widthPixels, int heightPixels) {
-    m_width = std::max(widthPixels, 0);
-    m_height = std::max(heightPixels, 0);
+    const QSize bounded = gdi::boundedSurfaceSize(widthPixels, heightPixels);
+    m_width = bounded.width();
+    m_height = bounded.height();
     resized();
 }
 

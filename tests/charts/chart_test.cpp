@@ -8,6 +8,7 @@
 #include "platform/vberror.h"
 #include "tests/charts/chartfixture.h"
 #include "tests/support/qtprint.h"
+#include "tests/support/resident.h"
 
 #include <QSignalSpy>
 
@@ -628,6 +629,27 @@ TEST(ChartPixelTest, FrameShowsTheCrosshairOverThePicture) {
     EXPECT_EQ(platform::gdi::pixel(frame, 200, 150), 0);                  // vertical line
     EXPECT_EQ(platform::gdi::pixel(frame, 300, 200), 0);                  // horizontal line
     EXPECT_EQ(platform::gdi::pixel(chart.LoadImg(), 300, 200), 0xFFFFFF); // not in the picture
+}
+
+// A chart whose width ran away to Qt's largest (16777215 pixels) draws and shows itself on the
+// largest surface there is, its scale measured on that surface: its memory does not follow the
+// width (a picture of that width would take 2 GB, filled row by row).
+TEST(ChartPixelTest, AChartSizedBeyondAnyScreenDrawsOnTheLargestSurface) {
+    Chart chart;
+    chart.resize(QWIDGETSIZE_MAX, 30);
+    ASSERT_EQ(chart.width(), QWIDGETSIZE_MAX);
+    chart.setRows(240);
+    chart.setMinValue(1200);
+    chart.setMaxValue(1300);
+    const bool peakCleared = resetResidentPeak();
+    const long before = residentPeakKiB();
+    chart.DrawNumLine(QStringLiteral("1250,1260,1240"), 0xFF, {}, 0, 2);
+    const QImage frame = chart.frame();
+    EXPECT_EQ(frame.size(), QSize(platform::gdi::kLargestSurfaceSide, 30));
+    EXPECT_EQ(chart.LoadImg().size(), frame.size());
+    if (peakCleared) {
+        EXPECT_LT(residentPeakKiB() - before, 64 * 1024) << "KiB more at the peak";
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "charts/klinebars.h"
 #include "platform/forms.h"
+#include "platform/gdi.h"
 #include "platform/propertybag.h"
 #include "platform/surface.h"
 #include "platform/vberror.h"
@@ -791,6 +792,26 @@ TEST(KlinePropertyTest, TheFontPrintsTheFirstDrawingsPriceLabelsThenTheSizeIsNin
     EXPECT_DOUBLE_EQ(firstPrice.fontSize, 12);
     EXPECT_TRUE(firstPrice.bold);
     EXPECT_EQ(r.kline.Font(), klineFont(QStringLiteral("黑体"), 9, true));
+}
+
+// A chart whose width ran away to Qt's largest (16777215 pixels) draws on the largest surface
+// there is, its layout measured on it, and shows itself no larger, with or without its border
+// and on a transparent back alike.
+TEST(KlinePropertyTest, AChartSizedBeyondAnyScreenDrawsOnTheLargestSurface) {
+    Kline k;
+    k.resize(QWIDGETSIZE_MAX, 40);
+    ASSERT_EQ(k.width(), QWIDGETSIZE_MAX);
+    k.DrawKline(bars(30), QString(), QString());
+    EXPECT_DOUBLE_EQ(k.layout().width, platform::gdi::kLargestSurfaceSide * 15.0);
+    const struct {
+        int16_t border, back;
+    } styles[] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    for (const auto& style : styles) {
+        k.setBorderStyle(style.border);
+        k.setBackStyle(style.back);
+        EXPECT_LE(k.frame().width(), platform::gdi::kLargestSurfaceSide) << style.border << ", " << style.back;
+        EXPECT_EQ(k.frame().height(), 40) << style.border << ", " << style.back;
+    }
 }
 
 TEST(KlinePropertyTest, ABorderFramesASmallerPicture) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 
 inline std::ostream& operator<<(std::ostream& os, const TwipRect& r) {
@@ -375,4 +376,25 @@ TEST(MainLayout, TwinChartsShowWholeOrNotAtAll) {
             EXPECT_EQ(p.mzChart.top(), p.yyChart.bottom() + 1);
         }
     }
+}
+
+// Twips become pixels as the layout always rounded them; a value that ran away (a pane laid out
+// from a size not known yet) leaves its control within what a desktop shows and a surface holds.
+TEST(MainLayout, PixelRectsStayWithinTheDesktop) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        float left, top, width, height;
+        QRect expected;
+    } cases[] = {
+        {0, 0, 9600, 7200, QRect(0, 0, 640, 480)},
+        {22.5f, 7.4f, 37.5f, 7.6f, QRect(2, 0, 3, 1)}, // halves away from nought
+        {-22.5f, -300, -15, 15, QRect(-2, -20, 0, 1)},
+        {1e12f, -1e12f, 1e12f, 1e12f, QRect(32767, -32767, 16384, 16384)},
+        {kNaN, kInf, -kInf, kNaN, QRect(0, 32767, 0, 0)},
+        {0, 0, 16777215.0f * 15, 300, QRect(0, 0, 16384, 20)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pixelRect(c.left, c.top, c.width, c.height, 15, 15), c.expected)
+            << c.left << ", " << c.top << ", " << c.width << ", " << c.height;
 }

@@ -30,6 +30,39 @@ struct LineCase {
     Pixels expected;
 };
 
+// A surface keeps any size a screen can show; one asked for at a size that ran away (a widget at
+// Qt's largest, 16777215 pixels) is cut to the largest surface, so no paint can take the memory.
+TEST(GdiSurface, SizeIsKeptOnScreenAndBoundedBeyond) {
+    constexpr int kQtLargest = 16777215;
+    const struct {
+        int width, height;
+        QSize expected;
+    } cases[] = {
+        {12, 7, {12, 7}},
+        {2560, 1440, {2560, 1440}},
+        {7680, 4320, {7680, 4320}}, // an 8K screen, whole
+        {-4, 9, {0, 9}},
+        {9, -4, {9, 0}},
+        {kQtLargest, 267, {kLargestSurfaceSide, 267}},
+        {267, kQtLargest, {267, kLargestSurfaceSide}},
+        {kQtLargest, kQtLargest, {kLargestSurfaceSide, int(kLargestSurfacePixels / kLargestSurfaceSide)}},
+        {0, kQtLargest, {0, kLargestSurfaceSide}},
+        {12000, 12000, {12000, int(kLargestSurfacePixels / 12000)}},
+    };
+    for (const auto& c : cases) {
+        const QSize size = boundedSurfaceSize(c.width, c.height);
+        EXPECT_EQ(size, c.expected) << c.width << " x " << c.height;
+        EXPECT_LE(qint64{size.width()} * size.height(), kLargestSurfacePixels) << c.width << " x " << c.height;
+    }
+    // Drawn on as any surface, what lies beyond it clipped.
+    QImage s = makeSurface(kQtLargest, 3, kPaper);
+    ASSERT_EQ(s.size(), QSize(kLargestSurfaceSide, 3));
+    EXPECT_EQ(pixel(s, kLargestSurfaceSide - 1, 2), static_cast<int32_t>(kPaper));
+    fillRect(s, {kLargestSurfaceSide - 2, 0, kQtLargest, 3}, 0x0000FF);
+    EXPECT_EQ(pixel(s, kLargestSurfaceSide - 1, 1), 0x0000FF);
+    EXPECT_EQ(pixel(s, kLargestSurfaceSide - 3, 1), static_cast<int32_t>(kPaper));
+}
+
 TEST(GdiLine, LeavesOutItsEndPixel) {
     const LineCase cases[] = {
         {0, 0, 10, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}}},
