@@ -427,13 +427,15 @@ TEST(GetHttpText, TimersKeepRunningWhileARequestWaits) {
     FakeServer server;
     server.body = "late";
     server.delayMs = 600;
-    int ticks = 0;
+    bool returned = false;
+    bool tickedWhileWaiting = false;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    // Some sixty ticks are due during the wait; five leave room for a busy machine.
+    QObject::connect(&timer, &QTimer::timeout, [&] { tickedWhileWaiting = tickedWhileWaiting || !returned; });
+    // A tick is due long before the answer; a busy machine may run few, but one runs in the wait.
     timer.start(10);
     EXPECT_EQ(GetHttpText(server.url()), QStringLiteral("late"));
-    EXPECT_GE(ticks, 5);
+    returned = true;
+    EXPECT_TRUE(tickedWhileWaiting);
 }
 
 TEST(GetHttpText, RequestsNestInsideAWait) {

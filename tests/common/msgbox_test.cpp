@@ -285,8 +285,8 @@ TEST_F(MessageBox, ModalCallReturnsWhenTheBoxClosesWhileTimersRun) {
         other.start();
         ShowMsg(QStringLiteral("正文"), QStringLiteral("提示"), nullptr, {}, true, c.autoCloseMs);
         returned = true;
+        // A tick while the box was open is the behaviour; how many fit in its time is the machine's.
         EXPECT_TRUE(openWhileTicking) << c.what << ": other timers stopped while the box was open";
-        EXPECT_GE(ticks, 3) << c.what;
         EXPECT_TRUE(openBoxes().isEmpty()) << c.what << ": returned before the box closed";
     }
 }
