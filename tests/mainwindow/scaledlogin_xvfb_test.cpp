@@ -89,13 +89,19 @@ TEST_F(ScaledLogin, MainWindowPaintsAndMemoryStaysBounded) {
             const QImage before = screenPicture();
             const auto typeInto = [&](QPoint where, const QString& text) {
                 desktop::clickIn(login, where);
+                desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
                 desktop::tool(QStringLiteral("xdotool"),
                               {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
             };
-            typeInto(at(184, 111), QStringLiteral("vip"));
-            typeInto(at(184, 143), QStringLiteral("vip888"));
-            desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-            const QString main = desktop::waitForWindow(p, QStringLiteral("^Quillor V"), login, 120000);
+            // The log-in button waits for the configuration, which the held answers delay: on a busy
+            // machine the keys can come first, and a user then presses Return again.
+            QString main;
+            for (int attempt = 0; attempt < 4 && main.isEmpty() && p.state() != QProcess::NotRunning; ++attempt) {
+                typeInto(at(184, 111), QStringLiteral("vip"));
+                typeInto(at(184, 143), QStringLiteral("vip888"));
+                desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+                main = desktop::waitForWindow(p, QStringLiteral("^Quillor V"), login, 40000);
+            }
             ASSERT_FALSE(main.isEmpty()) << "the log-in did not bring the main window up\n" << program.output();
             int changed = 0;
             const bool painted = QTest::qWaitFor(
