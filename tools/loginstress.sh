@@ -36,13 +36,7 @@ finish() {
 }
 trap finish EXIT
 
-free_port() {
-    local p
-    while :; do
-        p=$((20000 + RANDOM % 40000))
-        ss -ltn | grep -q ":$p " || { echo "$p"; return; }
-    done
-}
+source "$here/tools/ports.sh"
 
 # The share of the screen's pixels that differ between two pictures of the framebuffer (XWD files
 # as Xvfb keeps them with -fbdir), in percent: a main window mapped but never painted leaves the

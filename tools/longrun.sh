@@ -25,13 +25,7 @@ mkdir -p "$prog/tmp" "$prog/run"
 chmod 700 "$prog/run"
 cp "$build/app/brelto" "$prog/brelto"
 
-free_port() {
-    local p
-    while :; do
-        p=$((20000 + RANDOM % 40000))
-        ss -ltn | grep -q ":$p " || { echo "$p"; return; }
-    done
-}
+source "$here/tools/ports.sh"
 http=$(free_port)
 user=$(free_port)
 "$build/simservice/brelto-simservice" --http-port "$http" --user-port "$user" --seed 1 \

@@ -383,12 +383,7 @@ protected:
     }
 
     [[nodiscard]] QRect trayIcon() const {
-        for (const QString& w : desktop::windowsOf(program.pid())) {
-            const desktop::Placement p = desktop::placement(w);
-            if (p.viewable && p.client.width() <= 32 && p.client.height() <= 32)
-                return p.client;
-        }
-        return {};
+        return desktop::trayIconOf(program.pid());
     }
 
     // Opens the tray icon's menu and takes the entry `keys` lead to.

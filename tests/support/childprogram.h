@@ -108,6 +108,16 @@ inline Placement placement(const QString& window) {
             info.contains(QStringLiteral("IsViewable"))};
 }
 
+// The program's icon in the notification area: its small shown window; empty when it has none.
+inline QRect trayIconOf(qint64 pid) {
+    for (const QString& w : windowsOf(pid)) {
+        const Placement p = placement(w);
+        if (p.viewable && p.client.width() <= 32 && p.client.height() <= 32)
+            return p.client;
+    }
+    return {};
+}
+
 // The frame the window manager puts around the window: left, right, top (the title bar), bottom.
 struct FrameExtents {
     int left = 0, right = 0, top = 0, bottom = 0;

@@ -58,12 +58,7 @@ protected:
 
     // The program's icon in the notification area: its small shown window.
     [[nodiscard]] QRect trayIcon() const {
-        for (const QString& w : desktop::windowsOf(program.pid())) {
-            const desktop::Placement p = desktop::placement(w);
-            if (p.viewable && p.client.width() <= 32 && p.client.height() <= 32)
-                return p.client;
-        }
-        return {};
+        return desktop::trayIconOf(program.pid());
     }
 
     ChildProgram program{QStringLiteral(BRELTO_APP_PATH)};
