@@ -70,7 +70,8 @@ TEST_F(RememberedLogin, SurvivesAStartThatNeverLogsIn) {
         const QString window = desktop::waitForWindow(program, c.window);
         ASSERT_FALSE(window.isEmpty()) << c.how << ": the window did not come up";
         desktop::press(window, c.keys);
-        EXPECT_TRUE(endsWithin(program, 3000)) << c.how;
+        // Generous: under the sanitizers, on a loaded machine, the web engine alone takes seconds to go.
+        EXPECT_TRUE(endsWithin(program, 30000)) << c.how;
         const QByteArray saved = settings();
         EXPECT_TRUE(saved.contains("\r\nautologin=1\r\n")) << c.how << "\n" << saved.constData();
         EXPECT_TRUE(saved.contains("\r\nusername=vip\r\n")) << c.how;
