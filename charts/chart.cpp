@@ -1,6 +1,7 @@
 #include "charts/chart.h"
 
 #include "charts/labelfit.h"
+#include "charts/panetexts.h"
 
 #include "common/figures.h"
 #include "common/tradingday.h"
@@ -239,10 +240,29 @@ void Chart::setSeries(int k, const QString& text) {
 const std::vector<charts::SeriesSegment>& Chart::segmentsOf(int k, const ChartLayout& l,
                                                            SeriesRule rule, int weekday) {
     SegmentsKey key{l, m_margins, H(), m_minValue, rule, weekday};
-    if (!m_segments[k] || !(m_segments[k]->key == key))
+    if (!m_segments[k] || !(m_segments[k]->key == key)) {
         m_segments[k] = Segments{key, charts::seriesSegments(seriesNumbers(k), rule, weekday, l,
                                                              m_margins, H(), m_minValue)};
+        ++m_segmentsRun;
+    }
     return m_segments[k]->segments;
+}
+
+std::optional<size_t> Chart::firstUncrossed(const std::vector<charts::TwipRect>& candidates) {
+    for (const UncrossedAnswer& a : m_uncrossed)
+        if (a.segmentsRun == m_segmentsRun && a.drawn == m_drawnSeries && a.candidates == candidates)
+            return a.place;
+    charts::DrawnSeries drawn;
+    for (int k : m_drawnSeries)
+        if (m_segments[k]) drawn.emplace_back(m_segments[k]->segments);
+    const std::optional<size_t> place = charts::firstUncrossed(candidates, drawn);
+    // A drawing asks about a few boxes; answers of older segments are of no more use.
+    std::erase_if(m_uncrossed, [this](const UncrossedAnswer& a) {
+        return a.segmentsRun != m_segmentsRun || a.drawn != m_drawnSeries;
+    });
+    if (m_uncrossed.size() >= 8) m_uncrossed.erase(m_uncrossed.begin());
+    m_uncrossed.push_back({m_segmentsRun, m_drawnSeries, candidates, place});
+    return place;
 }
 
 const charts::SeriesValues& Chart::seriesNumbers(int k) const {
@@ -261,6 +281,7 @@ void Chart::clearPicture() {
     m_surface->BackColor = kWhite;
     m_surface->Cls();
     m_textBoxes.clear();
+    m_drawnSeries.clear();
 }
 
 // pRows grows by one with every drawing; the hosts set it again before each one.
@@ -431,7 +452,9 @@ void Chart::setLineWidth(int width) {
     m_surface->setDrawWidth(width); // a negative width is refused and the pen stays as it was
 }
 
-void Chart::drawSegments(const std::vector<charts::SeriesSegment>& segments, OleColor color) {
+void Chart::drawSegments(int k, const std::vector<charts::SeriesSegment>& segments,
+                         OleColor color) {
+    m_drawnSeries.push_back(k);
     std::vector<QLineF> lines;
     lines.reserve(segments.size());
     for (const charts::SeriesSegment& seg : segments)
@@ -489,7 +512,7 @@ void Chart::DrawNum(const QStringList& LinesArray, const QList<OleColor>& ColorA
     for (int k = 2; k >= 0; --k) {
         setSeries(k, k < LinesArray.size() ? LinesArray[k] : QString());
         if (k < ColorArray.size())
-            drawSegments(segmentsOf(k, l, SeriesRule::DrawNum, weekday), ColorArray[k]);
+            drawSegments(k, segmentsOf(k, l, SeriesRule::DrawNum, weekday), ColorArray[k]);
     }
     finishDrawing();
 }
@@ -549,7 +572,7 @@ void Chart::DrawNumLine(const QString& LinesArray, OleColor ColorArray,
     drawValueLevels(l, false);
 
     setLineWidth(LineFs == 0 ? 2 : LineFs);
-    drawSegments(segmentsOf(1, l, SeriesRule::DrawNumLine, 0), ColorArray);
+    drawSegments(1, segmentsOf(1, l, SeriesRule::DrawNumLine, 0), ColorArray);
     finishDrawing();
 }
 
@@ -578,7 +601,7 @@ void Chart::DrawLine(const QString& LinesArray, OleColor ColorArray, const QStri
 
     setLineWidth(LineFs == 0 ? 2 : LineFs);
     setSeries(1, LinesArray);
-    drawSegments(segmentsOf(1, l, SeriesRule::DrawLine, 0), ColorArray);
+    drawSegments(1, segmentsOf(1, l, SeriesRule::DrawLine, 0), ColorArray);
     finishDrawing();
 }
 
@@ -608,7 +631,7 @@ void Chart::DrawGraph(const QStringList& LinesArray, const QList<OleColor>& Colo
     for (int k = 2; k >= 0; --k) {
         setSeries(k, k < LinesArray.size() ? LinesArray[k] : QString());
         if (k < ColorArray.size())
-            drawSegments(segmentsOf(k, l, SeriesRule::DrawGraph, weekday), ColorArray[k]);
+            drawSegments(k, segmentsOf(k, l, SeriesRule::DrawGraph, weekday), ColorArray[k]);
     }
     finishDrawing();
 }

@@ -207,6 +207,11 @@ public:
     // Where the host's texts (Xie) and legends stand on the picture since its last drawing: the
     // series read-outs keep clear of them.
     [[nodiscard]] const std::vector<charts::TwipRect>& TextBoxes() const { return m_textBoxes; }
+    // Of the candidate boxes (the design's own place first), the first that no series of the last
+    // drawing crosses; nothing when each is crossed (charts::firstUncrossed). Kept with the
+    // drawing's segments, so that a redraw of the same data and size asks again for nothing.
+    [[nodiscard]] std::optional<size_t>
+    firstUncrossed(const std::vector<charts::TwipRect>& candidates);
     [[nodiscard]] bool CrossLocked() const { return m_crossLocked; }
     [[nodiscard]] const ChartLabel& Labelx() const { return m_labelx; }
     [[nodiscard]] const ChartLabel& Labely() const { return m_labely; }
@@ -288,7 +293,8 @@ private:
     std::vector<QRectF> m_captionBoxes;
     [[nodiscard]] bool touchesCaption(const QRectF& box) const;
     void setLineWidth(int width);
-    void drawSegments(const std::vector<charts::SeriesSegment>& segments, platform::OleColor color);
+    void drawSegments(int k, const std::vector<charts::SeriesSegment>& segments,
+                      platform::OleColor color);
     void finishDrawing();
     [[nodiscard]] int currentWeekday() const;
 
@@ -341,6 +347,17 @@ private:
         std::vector<charts::SeriesSegment> segments;
     };
     mutable std::optional<Segments> m_segments[3];
+    // Bumped whenever a series' segments are worked out again.
+    uint64_t m_segmentsRun = 0;
+    // The series the last drawing drew, as kept in m_segments.
+    std::vector<int> m_drawnSeries;
+    struct UncrossedAnswer {
+        uint64_t segmentsRun = 0;
+        std::vector<int> drawn;
+        std::vector<charts::TwipRect> candidates;
+        std::optional<size_t> place;
+    };
+    std::vector<UncrossedAnswer> m_uncrossed;
     [[nodiscard]] const std::vector<charts::SeriesSegment>&
     segmentsOf(int k, const charts::ChartLayout& l, charts::SeriesRule rule, int weekday);
     // The value labels of the last drawing, kept while what they depend on stays: the levels,

@@ -438,9 +438,38 @@ void applyFeedPlan(Chart& chart, const FeedPlan& plan) {
         taken.push_back({static_cast<double>(chart.LegendX()), static_cast<double>(chart.LegendY()),
                          static_cast<double>(chart.LegendRight()), chart.LegendBottom()});
     };
+    std::vector<PaneText> paneTexts;
+    for (const XieText& t : plan.texts) {
+        const QFont drawn = platform::surfaceFont(kSong, t.size, t.bold);
+        // Xie places by the regular weight's width.
+        const QFont placing = platform::surfaceFont(kSong, t.size, false);
+        QStringList forms = QStringList{t.text} + t.shorter;
+        if (t.elide)
+            forms += elidedForms(forms.last());
+        paneTexts.push_back({forms, t.align, t.x, t.y,
+                             {[drawn](const QString& x) { return platform::textWidthTwips(drawn, x); },
+                              [placing](const QString& x) { return platform::textWidthTwips(placing, x); },
+                              platform::lineHeightTwips(drawn)}});
+    }
     if (!plan.lineLegend.isEmpty()) {
         if (const auto shown = fitLineLegend(plan.lineLegend, 700, 600, room, legendWidth, legendLine)) {
-            chart.LineLegend(*shown, kFeedRed, 600, 700);
+            const TwipRect own = lineLegendBox(*shown, 700, 600, legendWidth, legendLine);
+            TwipRect at = own;
+            if (!chart.firstUncrossed({own})) {
+                // A legend that moves keeps clear of the texts over the plot that its own place
+                // leaves in view.
+                std::vector<TwipRect> beside = taken;
+                beside.push_back(own);
+                std::vector<TwipRect> ownPlaces = taken;
+                for (const PaneText& text : paneTexts)
+                    if (const auto place = fitPaneText(text, room, beside); place && place->inPlot)
+                        ownPlaces.push_back(place->ink);
+                std::vector<TwipRect> boxes{own};
+                for (const TwipRect& corner : lineLegendCorners(own, room, ownPlaces))
+                    boxes.push_back(corner);
+                at = boxes[chart.firstUncrossed(boxes).value_or(0)];
+            }
+            chart.LineLegend(*shown, kFeedRed, static_cast<int32_t>(at.y1), static_cast<int32_t>(at.x1));
             takeLegend();
         }
     }
@@ -452,24 +481,24 @@ void applyFeedPlan(Chart& chart, const FeedPlan& plan) {
             takeLegend();
         }
     }
-    for (const XieText& t : plan.texts) {
-        const QFont drawn = platform::surfaceFont(kSong, t.size, t.bold);
-        // Xie places by the regular weight's width.
-        const QFont placing = platform::surfaceFont(kSong, t.size, false);
-        QStringList forms = QStringList{t.text} + t.shorter;
-        if (t.elide)
-            forms += elidedForms(forms.last());
-        const PaneText text{forms, t.align, t.x, t.y,
-                            {[&drawn](const QString& x) { return platform::textWidthTwips(drawn, x); },
-                             [&placing](const QString& x) { return platform::textWidthTwips(placing, x); },
-                             platform::lineHeightTwips(drawn)}};
-        const auto place = fitPaneText(text, room, taken);
+    for (size_t i = 0; i < plan.texts.size(); ++i) {
+        const XieText& t = plan.texts[i];
+        const PaneText& text = paneTexts[i];
+        auto place = fitPaneText(text, room, taken);
         if (!place)
             continue;
+        if (place->inPlot && !chart.firstUncrossed({place->ink})) {
+            const std::vector<TextPlace> corners = textCorners(text, *place, room, taken);
+            std::vector<TwipRect> boxes;
+            for (const TextPlace& corner : corners)
+                boxes.push_back(corner.ink);
+            if (const auto clear = chart.firstUncrossed(boxes))
+                place = corners[*clear];
+        }
         // Over the plot the text stands on a white rim round its ink, so that no grid or price line
         // runs through it while the series and grid still show round it.
         taken.push_back(place->ink);
-        chart.Xie(place->x, place->y, t.color, kSong, t.size, text.forms[place->form], t.bold, t.align,
+        chart.Xie(place->x, place->y, t.color, kSong, t.size, text.forms[place->form], t.bold, place->align,
                   place->inPlot ? std::optional<platform::OleColor>(kWhite) : std::nullopt);
     }
 }

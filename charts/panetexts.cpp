@@ -108,7 +108,7 @@ std::optional<TextPlace> fitPaneText(const PaneText& text, const PaneRoom& room,
         if (ink.x1 < leftmost || ink.x2 > rightmost) continue;
         if (std::any_of(taken.begin(), taken.end(), [&ink](const TwipRect& r) { return touches(ink, r); }))
             continue;
-        TextPlace place{f, text.x, text.y, ink, !above};
+        TextPlace place{f, text.x, text.y, ink, !above, text.align};
         const auto top = static_cast<int32_t>(c.top);
         if (text.align == 0) {
             place.x = static_cast<int32_t>(c.left);
@@ -144,6 +144,107 @@ qsizetype fitStackedLegend(const QStringList& entries, int32_t x, int32_t y, con
             return n;
     }
     return 0;
+}
+
+bool segmentCrosses(const SeriesSegment& s, const TwipRect& box, double clearance) {
+    // Clipped to the box as a parameter range along the segment.
+    const double dx = s.x2 - s.x1;
+    const double dy = s.y2 - s.y1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {s.x1 - (box.x1 - clearance), box.x2 + clearance - s.x1,
+                         s.y1 - (box.y1 - clearance), box.y2 + clearance - s.y1};
+    double t0 = 0;
+    double t1 = 1;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+std::optional<size_t> firstUncrossed(const std::vector<TwipRect>& candidates,
+                                     const DrawnSeries& series) {
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const TwipRect& box = candidates[i];
+        const bool crossed = std::any_of(series.begin(), series.end(), [&box](const auto& segments) {
+            return std::any_of(segments.begin(), segments.end(), [&box](const SeriesSegment& s) {
+                return segmentCrosses(s, box, kSeriesClearance);
+            });
+        });
+        if (!crossed) return i;
+    }
+    return std::nullopt;
+}
+
+std::vector<TwipRect> otherCorners(const TwipRect& own, const PaneRoom& room) {
+    const double w = own.x2 - own.x1;
+    const double h = own.y2 - own.y1;
+    const double left = own.x1 - room.margins.Left;
+    const double right = room.plotRight() - own.x2;
+    const double top = own.y1 - room.margins.Top;
+    const double bottom = room.plotBottom() - own.y2;
+    const double across = std::max(std::min(left, right), kTextGapDown);
+    const double down = std::max(std::min(top, bottom), kTextGapDown);
+    const double otherX = left <= right ? std::floor(room.plotRight() - across - w)
+                                        : std::ceil(room.margins.Left + across);
+    const double otherY = top <= bottom ? std::floor(room.plotBottom() - down - h)
+                                        : std::ceil(room.margins.Top + down);
+    const auto at = [w, h](double x, double y) { return TwipRect{x, y, x + w, y + h}; };
+    return {at(own.x1, otherY), at(otherX, own.y1), at(otherX, otherY)};
+}
+
+TwipRect lineLegendBox(const QString& shown, int32_t x, int32_t y, const TextMeasure& width,
+                       double lineHeight) {
+    return {static_cast<double>(x), static_cast<double>(y), x + std::rint(width(shown)) + kLegendTextInset,
+            y + kLegendTop + lineHeight + kLegendBottom};
+}
+
+std::vector<TwipRect> lineLegendCorners(const TwipRect& own, const PaneRoom& room,
+                                        const std::vector<TwipRect>& taken) {
+    std::vector<TwipRect> out;
+    const double widest = own.x2 - own.x1 - kLegendTextInset;
+    const double lineHeight = own.y2 - own.y1 - kLegendTop - kLegendBottom;
+    for (const TwipRect& box : otherCorners(own, room)) {
+        if (!legendFits(box.x1, box.y1, widest, 1, lineHeight, room)) continue;
+        if (std::any_of(taken.begin(), taken.end(), [&box](const TwipRect& r) { return touches(box, r); }))
+            continue;
+        out.push_back(box);
+    }
+    return out;
+}
+
+std::vector<TextPlace> textCorners(const PaneText& text, const TextPlace& own, const PaneRoom& room,
+                                   const std::vector<TwipRect>& taken) {
+    std::vector<TextPlace> out;
+    // A text keeps its band: the row below is where the crosshair's read-outs find room.
+    const std::vector<TwipRect> corners{otherCorners(own.ink, room)[1]};
+    for (qsizetype f = 0; f <= own.form && f < text.forms.size(); ++f) {
+        const QString& form = text.forms[f];
+        const double blank = text.font.width(form.left(leadingBlanks(form)));
+        const double inkWidth = text.font.width(form) - blank;
+        for (const TwipRect& corner : corners) {
+            // A form shorter than the one shown keeps to the corner's outer edge.
+            const bool rightSide = corner.x1 - room.margins.Left > room.plotRight() - corner.x2;
+            const double inkLeft = rightSide ? corner.x2 - inkWidth : corner.x1;
+            const PaneText at{{form}, 0, static_cast<int32_t>(std::floor(inkLeft - blank)),
+                              static_cast<int32_t>(corner.y1), text.font};
+            std::optional<TextPlace> place = fitPaneText(at, room, taken);
+            // Not stepped past another text: that would be no corner.
+            if (!place || !place->inPlot || place->ink.y1 != corner.y1 || std::abs(place->ink.x1 - inkLeft) >= 1)
+                continue;
+            place->form = f;
+            out.push_back(*place);
+        }
+    }
+    return out;
 }
 
 } // namespace charts

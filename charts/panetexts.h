@@ -9,7 +9,11 @@
 //     offers is tried, and with none left the text is left out;
 //   - a text printed at a point (the twin charts' read-out) may also move right past what it
 //     would cover, or up within its band;
-//   - a legend shows as many of its leading entries as fit inside the plot, whole with its box.
+//   - a legend shows as many of its leading entries as fit inside the plot, whole with its box;
+//   - a one-line legend that the series runs through moves to the first of the plot's other
+//     corners (at its own place's insets) that the series leaves clear, where it fits whole beside
+//     the other texts, and a text over the plot to the other corner of its row; with no such
+//     corner each stays where the design has it.
 // Pure functions over text measures, in twips, so tests can sweep sizes without a display.
 
 #include "charts/chartgeometry.h"
@@ -20,6 +24,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace charts {
@@ -57,6 +62,7 @@ struct TextPlace {
     int32_t y = 0;
     TwipRect ink;
     bool inPlot = false; // printed over the plot, which must not show through it
+    float align = 0;     // the Xie alignment the position arguments are for
 };
 
 // Least room between two texts side by side, and one above another.
@@ -79,5 +85,39 @@ inline constexpr double kTextGapDown = 15;
 [[nodiscard]] qsizetype fitStackedLegend(const QStringList& entries, int32_t x, int32_t y,
                                          const PaneRoom& room, const TextMeasure& width,
                                          double lineHeight);
+
+// A drawing's series as drawn: the segments of each.
+using DrawnSeries = std::vector<std::span<const SeriesSegment>>;
+
+// Room kept between a series and a box it must not cross: a line two pixels wide, rounded.
+inline constexpr double kSeriesClearance = 30;
+
+// Whether the segment passes through the box grown by `clearance` on every side (a segment
+// lying wholly inside counts).
+[[nodiscard]] bool segmentCrosses(const SeriesSegment& s, const TwipRect& box, double clearance);
+// Of the candidate boxes, the design's own place first, the first that no segment of the series
+// crosses; nothing when the series crosses every one.
+[[nodiscard]] std::optional<size_t> firstUncrossed(const std::vector<TwipRect>& candidates,
+                                                   const DrawnSeries& series);
+
+// The box mirrored into the plot's other corners, at the insets it has from the plot's frame in
+// its own (never nearer than a pixel to the frame): its side's other row, the other side's own
+// row, then the corner across.
+[[nodiscard]] std::vector<TwipRect> otherCorners(const TwipRect& own, const PaneRoom& room);
+
+// The one-line legend at (x, y) with `shown` (fitLineLegend's) and the boxes it may move to: the
+// plot's other corners where the legend fits whole and touches nothing taken. Each box is the
+// legend's outline with its white bottom; its top-left corner is where it is drawn.
+[[nodiscard]] TwipRect lineLegendBox(const QString& shown, int32_t x, int32_t y,
+                                     const TextMeasure& width, double lineHeight);
+[[nodiscard]] std::vector<TwipRect> lineLegendCorners(const TwipRect& own, const PaneRoom& room,
+                                                      const std::vector<TwipRect>& taken);
+
+// The places a text fitted over the plot at `own` may move to, as texts printed at a point: one
+// of its forms no shorter than the one shown there, whole in the other corner of its row, clear
+// of what is taken; longer forms first.
+[[nodiscard]] std::vector<TextPlace> textCorners(const PaneText& text, const TextPlace& own,
+                                                 const PaneRoom& room,
+                                                 const std::vector<TwipRect>& taken);
 
 } // namespace charts

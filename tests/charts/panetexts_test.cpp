@@ -106,3 +106,120 @@ TEST(PaneTexts, ElidedFormsShortenFromTheEnd) {
     for (const Case& c : cases)
         EXPECT_EQ(elidedForms(c.text), c.forms) << c.text.toStdString();
 }
+
+namespace {
+
+// A quarter pane of the smallest window, 199 x 160 pixels: the plot from 650 to its frame's right
+// line at 2885 and from 500 down to 2150.
+const PaneRoom kQuarter{2985, 2400, {250, 650, 90, 500}};
+
+std::vector<SeriesSegment> polyline(std::initializer_list<std::pair<double, double>> points) {
+    std::vector<SeriesSegment> out;
+    for (auto p = points.begin(); std::next(p) != points.end(); ++p) {
+        const auto q = std::next(p);
+        out.push_back({0, p->first, p->second, q->first, q->second});
+    }
+    return out;
+}
+
+} // namespace
+
+// The one-line legend (1000 twips of text) in its own place at the top left, then the plot's
+// other corners at its insets (50 across, 100 down); the series shapes that cross each.
+TEST(PaneTexts, TheLegendTakesTheFirstCornerTheSeriesLeavesClear) {
+    const TwipRect own = lineLegendBox(QString(10, u'x'), 700, 600, width, 200);
+    ASSERT_EQ(own, (TwipRect{700, 600, 2000, 890}));
+    const std::vector<TwipRect> corners = otherCorners(own, kQuarter);
+    ASSERT_EQ(corners, (std::vector<TwipRect>{{700, 1760, 2000, 2050}, {1535, 600, 2835, 890},
+                                               {1535, 1760, 2835, 2050}}));
+    std::vector<TwipRect> candidates{own};
+    candidates.insert(candidates.end(), corners.begin(), corners.end());
+    struct Case {
+        const char* what;
+        std::vector<std::vector<SeriesSegment>> series;
+        std::optional<size_t> place;
+    };
+    const Case cases[] = {
+        {"no series: its own place", {}, 0},
+        {"low along the plot: its own place", {polyline({{650, 1900}, {2885, 1950}})}, 0},
+        {"high along the plot: the bottom left", {polyline({{650, 700}, {2885, 720}})}, 1},
+        {"a spike on the left: the top right",
+         {polyline({{650, 2100}, {700, 2100}, {1200, 650}, {1700, 2100}, {2885, 2100}})}, 2},
+        {"high, and a second series low on the left: the bottom right",
+         {polyline({{650, 700}, {2885, 700}}), polyline({{650, 1900}, {1200, 1900}})}, 3},
+        {"high and low along the plot: no corner", {polyline({{650, 700}, {2885, 700}}),
+                                                    polyline({{650, 1900}, {2885, 1900}})}, std::nullopt},
+        {"a pixel below the box: crossed", {polyline({{650, 910}, {2885, 910}})}, 1},
+        {"three pixels below the box: clear", {polyline({{650, 935}, {2885, 935}})}, 0},
+        {"a short piece wholly inside the box", {polyline({{800, 700}, {900, 750}})}, 1},
+        {"a break in the line where the box stands", {{{0, 650, 700, 660, 700}, {0, 2060, 700, 2885, 700}}}, 0},
+        {"a steep piece through the box's corner", {polyline({{1900, 1000}, {2100, 500}})}, 1},
+        {"a steep piece passing the box's corner", {polyline({{2010, 1000}, {2210, 500}})}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawnSeries series;
+        for (const auto& s : c.series)
+            series.emplace_back(s);
+        EXPECT_EQ(firstUncrossed(candidates, series), c.place);
+    }
+}
+
+// The corners a box is mirrored into keep its insets from the frame, the nearer of the two where
+// they differ, and never touch the frame.
+TEST(PaneTexts, OtherCornersKeepTheInsets) {
+    struct Case {
+        const char* what;
+        TwipRect own;
+        std::vector<TwipRect> corners;
+    };
+    const Case cases[] = {
+        {"a line at the top right, 100 in from the frame", {2000, 600, 2785, 800},
+         {{2000, 1850, 2785, 2050}, {750, 600, 1535, 800}, {750, 1850, 1535, 2050}}},
+        {"a box on the frame moves a pixel clear of it", {650, 500, 1000, 700},
+         {{650, 1935, 1000, 2135}, {2520, 500, 2870, 700}, {2520, 1935, 2870, 2135}}},
+        {"a box at the bottom left", {700, 1800, 1200, 2050},
+         {{700, 600, 1200, 850}, {2335, 1800, 2835, 2050}, {2335, 600, 2835, 850}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(otherCorners(c.own, kQuarter), c.corners);
+    }
+}
+
+// Where a legend or a text over the plot may go: only corners where it fits whole, beside what is
+// taken, and for a text only its own row and forms as long as the one its own place shows or
+// longer.
+TEST(PaneTexts, CornersHoldTheWholeTextBesideWhatIsTaken) {
+    const TwipRect legend = lineLegendBox(QString(10, u'x'), 700, 600, width, 200);
+    const TwipRect headLine{2000, 600, 2785, 800};
+    EXPECT_EQ(lineLegendCorners(legend, kQuarter, {headLine}),
+              (std::vector<TwipRect>{{700, 1760, 2000, 2050}, {1535, 1760, 2835, 2050}}));
+    EXPECT_EQ(lineLegendCorners(legend, kQuarter, {}).size(), 3u);
+
+    // An information line at the top right (align 2, 200 from the right edge) keeps its row: it
+    // may go to the top left, not where the legend stands.
+    const PaneText line = text({QStringLiteral("当前:1.2345"), QStringLiteral("1.2345")}, 2, 600, 200);
+    const std::optional<TextPlace> own = fitPaneText(line, kQuarter, {});
+    ASSERT_TRUE(own);
+    ASSERT_EQ(own->form, 0);
+    ASSERT_TRUE(own->inPlot);
+    const std::vector<TextPlace> left = textCorners(line, *own, kQuarter, {});
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].form, 0);
+    EXPECT_TRUE(left[0].inPlot);
+    EXPECT_EQ(left[0].align, 0);
+    EXPECT_EQ(left[0].ink, (TwipRect{750, 600, 1650, 800}));
+    EXPECT_TRUE(textCorners(line, *own, kQuarter, {legend}).empty());
+    // Its shorter form shown in its own place (beside a taken box): the whole form or that one,
+    // never one stepped past the box.
+    const std::vector<TwipRect> taken{{1700, 600, 1870, 800}};
+    const std::optional<TextPlace> shortened = fitPaneText(line, kQuarter, taken);
+    ASSERT_TRUE(shortened);
+    ASSERT_EQ(shortened->form, 1);
+    std::vector<qsizetype> forms;
+    for (const TextPlace& p : textCorners(line, *shortened, kQuarter, taken))
+        forms.push_back(p.form);
+    EXPECT_EQ(forms, (std::vector<qsizetype>{0, 1}));
+    EXPECT_TRUE(textCorners(line, *shortened, kQuarter, {{1000, 600, 1200, 800}}).empty());
+}
