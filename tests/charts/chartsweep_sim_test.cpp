@@ -8,8 +8,10 @@
 // value label) and near its top (the series read-outs, which stay inside the plot and clear of
 // the titles, information lines and legends). The first minutes of a trading day (a range a few
 // hundredths wide), the day's end, a week-end and the turn of a year, at the pane sizes of 1280,
-// 1024, 800x600, 720x540 and 640x480 screens, at display scales 1 and 1.5, in one, two and four
-// panes and the twin charts; the hour captions under a pane step evenly. Writes, for a reviewer:
+// 1024, 800x600, 720x540 and 640x480 screens, at display scales 1 and 1.5, in one to four
+// panes and the twin charts; the hour captions under a pane step evenly; the series runs through
+// no one-line legend or information line over the plot where a corner of it had room for the
+// text. Writes, for a reviewer:
 //   <build dir>/gallery/chartsweep/oneday_0603_seed42_<size>.png (the one-day chart of the
 //     renminbi gold account at 06:03, 2026-12-15, seed 42)
 //   <build dir>/gallery/chartsweep/timereadout_<size>.png (the 72-hour chart's hour axis with the
@@ -21,6 +23,7 @@
 //     legend and information lines, the crosshair held just below the plot's top at its left
 //     edge and near its right edge)
 #include "charts/chartfeed.h"
+#include "charts/panetexts.h"
 
 #include "platform/gdi.h"
 #include "platform/vbtext.h"
@@ -50,6 +53,9 @@ constexpr ChartSize kSizes[] = {
     {"800x600_four", 280, 190},   {"720x540", 479, 380},       {"720x540_four", 240, 190},
     {"640x480", 420, 300},        {"640x480_two", 420, 150},   {"640x480_four", 210, 150},
     {"1280_scale1.5", 660, 360},  {"1280_scale1.5_four", 330, 180},
+    // The 640x480 window's panes as the chart tab lays them out: the wide top one of three, and a
+    // quarter (the lower two of three, any of four).
+    {"640x480_three", 399, 162},  {"640x480_quarter", 199, 160},
 };
 
 constexpr ChartSize kTwinSizes[] = {{"twin", 232, 160}, {"twin_small", 180, 120}};
@@ -85,10 +91,11 @@ std::vector<Range> tightRanges() {
     return {all[0], all[1], all[2]};
 }
 
-// The sizes swept at every minute: one and four panes, the smallest window, display scale 1.5.
+// The sizes swept at every minute: one and four panes, the smallest window in three and four
+// panes, display scale 1.5.
 const std::vector<ChartSize>& minuteSizes() {
-    static const std::vector<ChartSize> sizes{kSizes[0], kSizes[3], kSizes[4],
-                                              kSizes[5], kSizes[11], kSizes[13]};
+    static const std::vector<ChartSize> sizes{kSizes[0], kSizes[3],  kSizes[4],  kSizes[5],
+                                              kSizes[11], kSizes[13], kSizes[14], kSizes[15]};
     return sizes;
 }
 
@@ -471,6 +478,7 @@ protected:
             EXPECT_TRUE(chartInViewUnderLegend(chart, surface.drawing, finished, surface.hostTexts,
                                                &linePixels));
         }
+        expectClearOfTheSeries(chart, surface);
 
         // Held at the plot's left edge, where the time read-out meets the lowest value label, at
         // a third of the plot's height and in its bottom-left corner (where the value read-out
@@ -600,6 +608,78 @@ protected:
                         << "\", read-outs \"" << chart.Labelx().Caption.toStdString() << "\" and \""
                         << chart.Labely().Caption.toStdString() << '"';
                 chart.chartMouseUp(1, 0, X, static_cast<float>(y));
+            }
+        }
+    }
+
+    // The one-line legend and the information lines over the plot: the series runs through none of
+    // them where one of the plot's corners at the box's insets (for a line, the other corner of its
+    // row) had room for it. A corner has no room where the series' pixels come within a few pixels
+    // of it or it meets another text.
+    static void expectClearOfTheSeries(const Chart& chart, const PaintedSurface& surface) {
+        if (surface.drawing.isNull()) return;
+        const ChartMargins& m = chart.margins();
+        const double W = chart.width() * 15.0;
+        const double H = chart.height() * 15.0;
+        const PaneRoom room{W, H, m};
+        const auto linePixels = [&surface](const TwipRect& r, int grow) {
+            const QRect box = QRect(QPoint(static_cast<int>(std::floor(r.x1 / 15)) - grow,
+                                           static_cast<int>(std::floor(r.y1 / 15)) - grow),
+                                    QPoint(static_cast<int>(std::ceil(r.x2 / 15)) + grow,
+                                           static_cast<int>(std::ceil(r.y2 / 15)) + grow))
+                              & surface.drawing.rect();
+            int n = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QRgb p = surface.drawing.pixel(x, y) & 0xFFFFFF;
+                    // Neither the page, the grid, the separators nor the frame.
+                    n += p != 0xFFFFFF && p != 0xC0C0C0 && p != 0xC0C000 && p != 0;
+                }
+            return n;
+        };
+        struct Shown {
+            TwipRect box;
+            QString text;
+            bool legend; // the legend may take any corner, a text the other one of its row
+        };
+        std::vector<Shown> boxes;
+        std::vector<TwipRect> stacked;
+        const TwipRect legend{double(chart.LegendX()), double(chart.LegendY()), double(chart.LegendRight()),
+                              chart.LegendBottom()};
+        for (const PrintedText& t : surface.hostTexts) {
+            if (t.x < m.Left || t.y < m.Top || t.y >= H - m.Bottom) continue;
+            if (t.text.startsWith(QStringLiteral("最高:"))) {
+                boxes.push_back({legend, t.text, true});
+            } else if (t.x >= legend.x1 && t.x < legend.x2 && t.y >= legend.y1 && t.y < legend.y2) {
+                // A legend of several days leaves the lines in view between its entries; its box
+                // stands in the way of the others.
+                if (stacked.empty()) stacked.push_back(legend);
+            } else {
+                // The information line's ink, its leading blanks left out.
+                qsizetype blanks = 0;
+                while (blanks < t.text.size() && t.text[blanks].isSpace()) ++blanks;
+                const double blank = platform::textWidthTwips(t.font, t.text.left(blanks));
+                boxes.push_back({{t.x + blank, t.y, t.x + platform::textWidthTwips(t.font, t.text),
+                                  t.y + platform::lineHeightTwips(t.font)}, t.text, false});
+            }
+        }
+        for (const auto& [box, what, isLegend] : boxes) {
+            const int through = linePixels(box, 0);
+            if (through == 0) continue;
+            std::vector<TwipRect> others = stacked;
+            for (const auto& other : boxes)
+                if (!(other.box == box)) others.push_back(other.box);
+            std::vector<TwipRect> corners = otherCorners(box, room);
+            if (!isLegend) corners = {corners[1]};
+            for (const TwipRect& corner : corners) {
+                const bool beside = std::any_of(others.begin(), others.end(), [&](const TwipRect& o) {
+                    return corner.x1 < o.x2 + 30 && o.x1 < corner.x2 + 30 && corner.y1 < o.y2 + 15
+                           && o.y1 < corner.y2 + 15;
+                });
+                EXPECT_TRUE(beside || linePixels(corner, 3) > 0)
+                    << "the series runs through \"" << what.toStdString() << "\" (" << through
+                    << " pixels) while the corner at " << corner.x1 << ',' << corner.y1 << ' '
+                    << corner.x2 - corner.x1 << 'x' << corner.y2 - corner.y1 << " is clear";
             }
         }
     }

@@ -5,7 +5,8 @@
 // another or on a line, and the twin charts' read-out stays above the plot. ctest runs it at the
 // display scales 1 and 1.5. Writes, for a reviewer:
 //   <build dir>/gallery/panes/twins_<code>.png       both twin charts of each instrument, 1280 px
-//   <build dir>/gallery/panes/<range>_<size>_4.png   the four panes of each range at 640 and 800 px
+//   <build dir>/gallery/panes/<range>_<size>_<n>.png the three and the four panes of each range at
+//                                                    640 and 800 px
 #include "charts/chartfeed.h"
 
 #include "mainwindow/layout.h"
@@ -228,7 +229,7 @@ TEST_F(PaneFit, EveryRangeInEveryPaneLayoutAndSize) {
             const std::optional<::TwipRect>* rects[] = {&plan.chart1, &plan.chart2, &plan.chart3, &plan.chart4};
             for (const Range& range : kRanges) {
                 QImage sheet;
-                if (panes == 4 && w.width <= 800 && !scaled) {
+                if (panes >= 3 && w.width <= 800 && !scaled) {
                     sheet = QImage(int(in.W / 15), int(in.H / 15), QImage::Format_RGB32);
                     sheet.fill(Qt::white);
                 }
@@ -254,7 +255,7 @@ TEST_F(PaneFit, EveryRangeInEveryPaneLayoutAndSize) {
                     }
                 }
                 if (!sheet.isNull()) {
-                    EXPECT_TRUE(sheet.save(dir + QStringLiteral("/%1_%2_4.png").arg(range.name, w.name)));
+                    EXPECT_TRUE(sheet.save(dir + QStringLiteral("/%1_%2_%3.png").arg(range.name, w.name).arg(panes)));
                 }
             }
         }
