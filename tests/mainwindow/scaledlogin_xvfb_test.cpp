@@ -84,24 +84,8 @@ TEST_F(ScaledLogin, MainWindowPaintsAndMemoryStaysBounded) {
             QProcess& p = program.start(hostsOf(*service));
             const QString login = desktop::waitForWindow(p, QStringLiteral("^Quillor"), {}, 60000);
             ASSERT_FALSE(login.isEmpty()) << "no login window came up\n" << program.output();
-            const double factor = QString::fromLatin1(scale).toDouble();
-            const auto at = [factor](int x, int y) { return QPoint(qRound(x * factor), qRound(y * factor)); };
             const QImage before = screenPicture();
-            const auto typeInto = [&](QPoint where, const QString& text) {
-                desktop::clickIn(login, where);
-                desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
-                desktop::tool(QStringLiteral("xdotool"),
-                              {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
-            };
-            // The log-in button waits for the configuration, which the held answers delay: on a busy
-            // machine the keys can come first, and a user then presses Return again.
-            QString main;
-            for (int attempt = 0; attempt < 4 && main.isEmpty() && p.state() != QProcess::NotRunning; ++attempt) {
-                typeInto(at(184, 111), QStringLiteral("vip"));
-                typeInto(at(184, 143), QStringLiteral("vip888"));
-                desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-                main = desktop::waitForWindow(p, QStringLiteral("^Quillor V"), login, 40000);
-            }
+            const QString main = logInAsMember(p, login, QString::fromLatin1(scale).toDouble());
             ASSERT_FALSE(main.isEmpty()) << "the log-in did not bring the main window up\n" << program.output();
             int changed = 0;
             const bool painted = QTest::qWaitFor(

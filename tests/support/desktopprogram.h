@@ -31,6 +31,27 @@ inline QStringList hostsOf(const SimService& service) {
     return {host, host, host};
 }
 
+// Logs in as the member "vip" by the program's login window `login`, its fields found by their
+// place at display scale `scale`; the main window that comes up, or empty. The log-in button waits
+// for the configuration, which a slowed service delays: on a busy machine the keys can come first,
+// and a user then presses Return again.
+inline QString logInAsMember(const QProcess& p, const QString& login, double scale) {
+    const auto at = [scale](int x, int y) { return QPoint(qRound(x * scale), qRound(y * scale)); };
+    const auto typeInto = [&](QPoint where, const QString& text) {
+        desktop::clickIn(login, where);
+        desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
+    };
+    QString main;
+    for (int attempt = 0; attempt < 4 && main.isEmpty() && p.state() != QProcess::NotRunning; ++attempt) {
+        typeInto(at(184, 111), QStringLiteral("vip"));
+        typeInto(at(184, 143), QStringLiteral("vip888"));
+        desktop::tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        main = desktop::waitForWindow(p, QStringLiteral("^Quillor V"), login, 40000);
+    }
+    return main;
+}
+
 #ifdef BRELTO_APP_PATH
 class DesktopProgramTest : public ::testing::Test {
 protected:
