@@ -31,12 +31,25 @@ struct Runtime {
     std::unordered_map<std::type_index, Form*> globals;
     Form* main = nullptr;
     KeySink mainKeys;
+    MainWindowRecord mainRecord;
     std::function<void()> quit;
 };
 
 Runtime& runtime() {
     static Runtime r;
     return r;
+}
+
+// Writes the main window's record through `write`; the owned windows follow where that changed
+// the state they see.
+template <typename Write>
+auto writeMainRecord(Write write) {
+    MainWindowRecord& record = runtime().mainRecord;
+    const OwnerState before = record.ownerState();
+    auto result = write(record);
+    if (Form* main = runtime().main; main != nullptr && record.ownerState() != before)
+        main->scheduleFollowOwnerState();
+    return result;
 }
 
 // Leaves the event loops rather than asking the windows to close (as quit() would): an unloaded
@@ -52,6 +65,7 @@ void forget(Form* form) {
     if (r.main == form) {
         r.main = nullptr;
         r.mainKeys = nullptr;
+        r.mainRecord = {};
     }
     if (r.loaded.isEmpty()) {
         if (r.quit)
@@ -303,6 +317,8 @@ void Form::showForm(QWidget* owner, bool modal) {
 
 void Form::hideClosing() {
     m_closing = true;
+    if (this == runtime().main)
+        writeMainRecord([](MainWindowRecord& r) { return r.sendAway(MainPlace::Closing); });
     hide();
     // Already out of sight (in the tray), it tells the windows it owns all the same.
     scheduleFollowOwnerState();
@@ -318,6 +334,8 @@ bool Form::event(QEvent* event) {
         break;
     case QEvent::Show:
         m_shownOnce = true;
+        if (this == runtime().main)
+            runtime().mainRecord.firstShown();
         scheduleFollowOwnerState();
         break;
     case QEvent::WindowStateChange:
@@ -529,6 +547,9 @@ OwnerState ownerStateOf(const QWidget* owner) {
     const QWidget* window = owner->window();
     if (const auto* form = qobject_cast<const Form*>(window); form != nullptr && form->isClosing())
         return OwnerState::Closing;
+    // What a window manager keeps of a hidden window is no guide: the program's record is.
+    if (window == runtime().main)
+        return runtime().mainRecord.ownerState();
     if (window->isMinimized())
         return window->isVisible() ? OwnerState::Minimised : OwnerState::InTray;
     if (!window->isVisible())
@@ -623,7 +644,13 @@ void setMainForm(Form* form, KeySink receiveKeyDown) {
     if (form == nullptr || !form->isLoaded()) {
         r.main = nullptr;
         r.mainKeys = nullptr;
+        r.mainRecord = {};
         return;
+    }
+    if (r.main != form) {
+        r.mainRecord = {};
+        if (form->isVisible())
+            r.mainRecord.firstShown();
     }
     r.main = form;
     r.mainKeys = std::move(receiveKeyDown);
@@ -737,6 +764,75 @@ void bringBack(QWidget* window, Qt::WindowStates state) {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+MainWindowRecord& mainRecord() { return runtime().mainRecord; }
+
+
+bool sendMainAway(MainPlace where) {
+    Form* main = runtime().main;
+    if (main == nullptr || !writeMainRecord([where](MainWindowRecord& r) { return r.sendAway(where); }))
+        return false;
+    if (where == MainPlace::Closing)
+        main->hideClosing();
+    else if (where != MainPlace::OnTaskbar)
+        main->hide();
+    return true;
+}
+
+namespace {
+
+QString screenNameOf(const QWidget* window) {
+    const QScreen* screen = window->screen();
+    return screen != nullptr ? screen->name() : QString();
+}
+
+} // namespace
+
+bool bringMainBack(RoadBack road) {
+    Form* main = runtime().main;
+    if (main == nullptr)
+        return false;
+    MainWindowRecord& record = runtime().mainRecord;
+    switch (record.place()) {
+    case MainPlace::Closing:
+        return false;
+    case MainPlace::NotShown:
+        bringBack(main, main->windowState() & ~Qt::WindowMinimized);
+        return true;
+    case MainPlace::OnScreen:
+        bringBack(main, record.shape().maximised ? Qt::WindowMaximized : Qt::WindowNoState);
+        return true;
+    default:
+        break;
+    }
+    MainShape shape;
+    if (!writeMainRecord([&](MainWindowRecord& r) { return r.bringBack(road, &shape); }))
+        return false;
+    // Withdrawn, the window is new to the window manager when it maps: it maps at its normal
+    // geometry on its screen, and is maximised there. The desktop watcher's restore size is
+    // the finer one (mapAtRestoreGeometry); the record's serves where the watcher has none.
+    if (!main->isVisible() && !restoreGeometry(main).isValid() && shape.normalGeometry.isValid())
+        main->setGeometry(shape.normalGeometry);
+    bringBack(main, shape.maximised ? Qt::WindowMaximized : Qt::WindowNoState);
+    return true;
+}
+
+void mainWindowReported(QWidget* main) {
+    if (main == nullptr || main != runtime().main)
+        return;
+    const MainWindowRecord& record = runtime().mainRecord;
+    // Restored from its taskbar entry by the desktop: a road back like the program's.
+    if (record.place() == MainPlace::OnTaskbar && main->isVisible() && !main->isMinimized() &&
+        !iconicOnDesktop(main).value_or(false))
+        writeMainRecord([](MainWindowRecord& r) { return r.bringBack(RoadBack::Taskbar, nullptr); });
+    if (!record.onScreen() || !main->isVisible() || main->isMinimized())
+        return;
+    const MainShape shape{main->isMaximized(), main->isMaximized() ? QRect() : main->geometry(), screenNameOf(main)};
+    writeMainRecord([&](MainWindowRecord& r) {
+        r.desktopReports(shape);
+        return true;
+    });
 }
 
 void centreOnOwner(QWidget* window) {
