@@ -125,7 +125,8 @@ void ShowHideMain() {
     // Back in front with the focus, as a window restored by the user is: after the mini window
     // and the program's other windows are shown, as a window manager gives the focus to the
     // window it maps last; the owned windows that come with it ask for theirs after it.
-    if (record.place() == platform::MainPlace::OnTaskbar) {
+    // Minimised (on the taskbar or in the tray): back in the normal state.
+    if (record.minimised()) {
         showMini(true);
         platform::bringMainBack(platform::RoadBack::BossKey);
         return;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -789,6 +790,27 @@ QString screenNameOf(const QWidget* window) {
 
 } // namespace
 
+namespace {
+
+// Maximises the main window once the window manager has mapped it, unless it went away again
+// meanwhile; a window manager that never maps it leaves it as it is.
+void maximiseOnceMapped(Form* main) {
+    auto* poll = new QTimer(main);
+    poll->setInterval(30);
+    const QDeadlineTimer deadline(20000);
+    QObject::connect(poll, &QTimer::timeout, main, [main, poll, deadline] {
+        const bool mapped = mappedOnDesktop(main).value_or(true) && !iconicOnDesktop(main).value_or(false);
+        if (!mapped && !deadline.hasExpired())
+            return;
+        poll->deleteLater();
+        if (mapped && main == runtime().main && runtime().mainRecord.onScreen() && main->isVisible())
+            main->setWindowState((main->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    });
+    poll->start();
+}
+
+} // namespace
+
 bool bringMainBack(RoadBack road) {
     Form* main = runtime().main;
     if (main == nullptr)
@@ -812,9 +834,22 @@ bool bringMainBack(RoadBack road) {
     // Withdrawn, the window is new to the window manager when it maps: it maps at its normal
     // geometry on its screen, and is maximised there. The desktop watcher's restore size is
     // the finer one (mapAtRestoreGeometry); the record's serves where the watcher has none.
-    if (!main->isVisible() && !restoreGeometry(main).isValid() && shape.normalGeometry.isValid())
+    const bool withdrawn = !main->isVisible();
+    if (withdrawn && !restoreGeometry(main).isValid() && shape.normalGeometry.isValid())
         main->setGeometry(shape.normalGeometry);
-    bringBack(main, shape.maximised ? Qt::WindowMaximized : Qt::WindowNoState);
+    if (!withdrawn || !shape.maximised || !mappedOnDesktop(main).has_value()) {
+        bringBack(main, shape.maximised ? Qt::WindowMaximized : Qt::WindowNoState);
+        // Normal, at the normal geometry it had on screen (a window manager's restore size can
+        // be the maximised one).
+        if (withdrawn && !shape.maximised && shape.normalGeometry.isValid() && main->geometry() != shape.normalGeometry)
+            main->setGeometry(shape.normalGeometry);
+        return true;
+    }
+    // Some window managers (xfwm4) take a window that maps asking to be maximised for maximised
+    // but leave it at the size it mapped at: it maps normal on its screen, and is maximised there
+    // once the window manager has it.
+    bringBack(main, Qt::WindowNoState);
+    maximiseOnceMapped(main);
     return true;
 }
 
@@ -828,7 +863,9 @@ void mainWindowReported(QWidget* main) {
         writeMainRecord([](MainWindowRecord& r) { return r.bringBack(RoadBack::Taskbar, nullptr); });
     if (!record.onScreen() || !main->isVisible() || main->isMinimized())
         return;
-    const MainShape shape{main->isMaximized(), main->isMaximized() ? QRect() : main->geometry(), screenNameOf(main)};
+    // Maximised as the desktop has it where it says (Qt does not hear every un-maximise).
+    const bool maximised = maximisedOnDesktop(main).value_or(main->isMaximized());
+    const MainShape shape{maximised, maximised || main->isMaximized() ? QRect() : main->geometry(), screenNameOf(main)};
     writeMainRecord([&](MainWindowRecord& r) {
         r.desktopReports(shape);
         return true;

@@ -49,9 +49,11 @@ bool MainWindowRecord::bringBack(RoadBack road, MainShape* shape) {
     case MainPlace::OnTaskbar:
         break;
     }
-    // A second start maximises a window it finds minimised.
+    // A second start maximises a window it finds minimised; the boss key restores one to normal.
     if (road == RoadBack::SecondStart && minimised())
         m_shape.maximised = true;
+    if (road == RoadBack::BossKey && minimised())
+        m_shape.maximised = false;
     m_place = MainPlace::OnScreen;
     if (shape != nullptr)
         *shape = m_shape;

@@ -21,12 +21,13 @@ enum class OwnerState;
 // 2. The shape (maximised or not, the normal geometry, the screen) is taken from the desktop only
 //    while the window is on screen; it is kept as it last stood there while the window is away.
 // 3. Every road back (tray icon and menu, mini window, boss key, a second start, the taskbar)
-//    puts the window on screen in its recorded shape, on its screen; a second start finds a
-//    minimised window (taskbar or tray) and brings it back maximised.
+//    puts the window on screen in its recorded shape, on its screen; two roads set the shape of a
+//    minimised window (on the taskbar or in the tray) as the program's design has it: a second
+//    start brings it back maximised, the boss key normal.
 // 4. Closing is for good: no road brings a closing window back, and only a new main window (a new
 //    record) is shown again.
 // 5. The boss key hides a window that is on screen; pressed while the window is away (taskbar,
-//    tray, its own hiding) it brings the window back.
+//    tray, its own hiding) it brings the window back (rule 3).
 enum class MainPlace {
     NotShown,        // loaded, not on screen yet
     OnScreen,        // normal or maximised, as the shape says

@@ -97,7 +97,8 @@ TEST(MainWindowRecord, TheProgramSendsItAwayOnlyWhereTheRulesAllow) {
 }
 
 // Every road from every place: whether it comes back, and in which shape. A second start
-// maximises a minimised window; every other road brings back the shape it had.
+// maximises a minimised window and the boss key restores one to normal; every other road brings
+// back the shape it had.
 TEST(MainWindowRecord, EveryRoadBackRestoresTheRecordedShape) {
     const RoadBack roads[] = {RoadBack::TrayIcon, RoadBack::TrayMenu,    RoadBack::Mini,
                               RoadBack::BossKey,  RoadBack::SecondStart, RoadBack::Taskbar};
@@ -119,7 +120,10 @@ TEST(MainWindowRecord, EveryRoadBackRestoresTheRecordedShape) {
                 }
                 EXPECT_EQ(r.place(), MainPlace::OnScreen);
                 const bool minimised = from == MainPlace::OnTaskbar || from == MainPlace::InTray;
-                EXPECT_EQ(shape.maximised, maximised || (road == RoadBack::SecondStart && minimised));
+                const bool expected = minimised && road == RoadBack::SecondStart ? true
+                                      : minimised && road == RoadBack::BossKey   ? false
+                                                                                 : maximised;
+                EXPECT_EQ(shape.maximised, expected);
                 EXPECT_EQ(shape.normalGeometry, kNormal);
                 EXPECT_EQ(shape.screen, QStringLiteral("first"));
                 EXPECT_EQ(r.shape(), shape);
@@ -193,7 +197,7 @@ protected:
 // with a window they withdraw): its owned windows see it in the tray, where an alert opens at
 // once and a tool waits; every road brings it back maximised, as it went.
 TEST_F(MainRecordOnForms, TheMainWindowsStateIsItsRecordNotQtsFlags) {
-    for (const RoadBack road : {RoadBack::TrayIcon, RoadBack::TrayMenu, RoadBack::Mini, RoadBack::BossKey}) {
+    for (const RoadBack road : {RoadBack::TrayIcon, RoadBack::TrayMenu, RoadBack::Mini}) {
         SCOPED_TRACE(roadName(road));
         auto* main = new RecordedMain;
         main->setGeometry(100, 100, 600, 400);

@@ -92,7 +92,15 @@ inline bool isMaximised(const QString& window) {
            states.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ"));
 }
 
-// Where the window's client area is on the screen, and whether it is mapped.
+// Whether the window manager holds the window iconic (its WM_STATE): minimised, whether the window
+// manager unmaps it (most) or keeps it mapped out of sight (mutter).
+inline bool isIconic(const QString& window) {
+    return tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
+        .contains(QStringLiteral("Iconic"));
+}
+
+// Where the window's client area is on the screen, and whether it is in sight: mapped, and not
+// held iconic.
 struct Placement {
     QRect client;
     bool viewable = false;
@@ -105,7 +113,7 @@ inline Placement placement(const QString& window) {
     };
     return {QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
                   number("Height")),
-            info.contains(QStringLiteral("IsViewable"))};
+            info.contains(QStringLiteral("IsViewable")) && !isIconic(window)};
 }
 
 // The program's icon in the notification area: its small shown window; empty when it has none.
