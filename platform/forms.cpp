@@ -839,10 +839,6 @@ bool bringMainBack(RoadBack road) {
         main->setGeometry(shape.normalGeometry);
     if (!withdrawn || !shape.maximised || !mappedOnDesktop(main).has_value()) {
         bringBack(main, shape.maximised ? Qt::WindowMaximized : Qt::WindowNoState);
-        // Normal, at the normal geometry it had on screen (a window manager's restore size can
-        // be the maximised one).
-        if (withdrawn && !shape.maximised && shape.normalGeometry.isValid() && main->geometry() != shape.normalGeometry)
-            main->setGeometry(shape.normalGeometry);
         return true;
     }
     // Some window managers (xfwm4) take a window that maps asking to be maximised for maximised
@@ -863,9 +859,7 @@ void mainWindowReported(QWidget* main) {
         writeMainRecord([](MainWindowRecord& r) { return r.bringBack(RoadBack::Taskbar, nullptr); });
     if (!record.onScreen() || !main->isVisible() || main->isMinimized())
         return;
-    // Maximised as the desktop has it where it says (Qt does not hear every un-maximise).
-    const bool maximised = maximisedOnDesktop(main).value_or(main->isMaximized());
-    const MainShape shape{maximised, maximised || main->isMaximized() ? QRect() : main->geometry(), screenNameOf(main)};
+    const MainShape shape{main->isMaximized(), main->isMaximized() ? QRect() : main->geometry(), screenNameOf(main)};
     writeMainRecord([&](MainWindowRecord& r) {
         r.desktopReports(shape);
         return true;
