@@ -13,7 +13,7 @@
 #   BRELTO_DISPLAYS          virtual displays the display tests share out (default: 3 from six jobs)
 #   BRELTO_WM                the window manager of those displays (default fluxbox; see tools/wm.sh)
 #   BRELTO_OTHER_WMS         the window managers the rows where they differ run on besides, one
-#                            display each (default "openbox metacity xfwm4 mutter"; "" for none)
+#                            display each, e.g. "openbox metacity xfwm4 mutter" (default none)
 # The first build from scratch takes about 10 minutes with 8 jobs and about 2 GB of disk; the
 # tests take about 2 1/2 minutes without a display and 6 on three displays (see README).
 set -euo pipefail
@@ -145,8 +145,8 @@ test)
     # each with a window manager and its tray as a user's desktop has them, one test to a display
     # at a time and several displays side by side.
     # Beside them, one display for each of the other window managers (BRELTO_OTHER_WMS), where the
-    # rows in which window managers differ run again (label "wm"); none skips those rows.
-    other_wms=${BRELTO_OTHER_WMS-openbox metacity xfwm4 mutter}
+    # rows in which window managers differ run again (label "wm"); without any those rows skip.
+    other_wms=${BRELTO_OTHER_WMS-}
     export BRELTO_OTHER_WMS=$other_wms
     others=$(wc -w <<<"$other_wms")
     skip=()

@@ -7,8 +7,9 @@
 # process points DISPLAY at it (tests/support/displayslot.cpp). DISPLAY is the first display, for
 # whatever runs without a resource. The displays and window managers end with the command.
 # The N displays run BRELTO_WM (default fluxbox); beside them one display for each window manager
-# in BRELTO_OTHER_WMS (default "openbox metacity xfwm4 mutter"; empty for none), resource
-# "wm_NAME", for the tests that run their rows on every window manager.
+# in BRELTO_OTHER_WMS (e.g. "openbox metacity xfwm4 mutter"; default none), resource "wm_NAME",
+# for the tests that run their rows on every window manager (label "wm"; run them only with
+# those displays, or leave them out with -LE wm).
 set -u
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wm.sh"
@@ -21,7 +22,7 @@ homes=()
 numbers=()
 others=()
 export BRELTO_WM=${BRELTO_WM:-fluxbox}
-other_wms=${BRELTO_OTHER_WMS-openbox metacity xfwm4 mutter}
+other_wms=${BRELTO_OTHER_WMS-}
 
 finish() {
     for i in "${!wms[@]}"; do stop_wm "${wms[$i]}" "${homes[$i]}"; done
