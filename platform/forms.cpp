@@ -757,6 +757,17 @@ void execOwned(QDialog& dialog, quint64 asked) {
     }
 }
 
+namespace {
+
+void showBack(QWidget* window, Qt::WindowStates state) {
+    window->setWindowState(state);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
 void bringBack(QWidget* window, Qt::WindowStates state) {
     if (window == nullptr || !window->isWindow())
         return;
@@ -782,6 +793,15 @@ bool sendMainAway(MainPlace where) {
 }
 
 namespace {
+
+const QScreen* screenNamed(const QString& name) {
+    if (name.isEmpty())
+        return nullptr;
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == name)
+            return screen;
+    return nullptr;
+}
 
 QString screenNameOf(const QWidget* window) {
     const QScreen* screen = window->screen();
@@ -831,20 +851,30 @@ bool bringMainBack(RoadBack road) {
     MainShape shape;
     if (!writeMainRecord([&](MainWindowRecord& r) { return r.bringBack(road, &shape); }))
         return false;
-    // Withdrawn, the window is new to the window manager when it maps: it maps at its normal
-    // geometry on its screen, and is maximised there. The desktop watcher's restore size is
-    // the finer one (mapAtRestoreGeometry); the record's serves where the watcher has none.
+    // Withdrawn, the window is new to the window manager when it maps: it maps at its recorded
+    // normal geometry on its recorded screen (the record owns it; the desktop watcher's restore
+    // size may be older, taken while the window was away), and is maximised there.
     const bool withdrawn = !main->isVisible();
-    if (withdrawn && !restoreGeometry(main).isValid() && shape.normalGeometry.isValid())
-        main->setGeometry(shape.normalGeometry);
+    QRect normal = shape.normalGeometry;
+    if (const QScreen* screen = screenNamed(shape.screen))
+        normal = normalGeometryOn(normal, workAreaOf(screen));
+    const auto comeBack = [&](Qt::WindowStates state) {
+        if (!withdrawn || !normal.isValid()) {
+            bringBack(main, state);
+            return;
+        }
+        mapAtGeometry(main, normal);
+        main->setGeometry(normal);
+        showBack(main, state);
+    };
     if (!withdrawn || !shape.maximised || !mappedOnDesktop(main).has_value()) {
-        bringBack(main, shape.maximised ? Qt::WindowMaximized : Qt::WindowNoState);
+        comeBack(shape.maximised ? Qt::WindowMaximized : Qt::WindowNoState);
         return true;
     }
     // Some window managers (xfwm4) take a window that maps asking to be maximised for maximised
     // but leave it at the size it mapped at: it maps normal on its screen, and is maximised there
     // once the window manager has it.
-    bringBack(main, Qt::WindowNoState);
+    comeBack(Qt::WindowNoState);
     maximiseOnceMapped(main);
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "platform/forms.h"
 
+#include <algorithm>
+
 namespace platform {
 
 void MainWindowRecord::firstShown() {
@@ -87,6 +89,22 @@ OwnerState MainWindowRecord::ownerState() const {
         break;
     }
     return OwnerState::Hidden;
+}
+
+QRect normalGeometryOn(const QRect& normal, const QRect& workArea) {
+    if (!normal.isValid() || !workArea.isValid() || workArea.contains(normal))
+        return normal;
+    if (workArea.contains(normal.center()) && normal.width() <= workArea.width() &&
+        normal.height() <= workArea.height()) {
+        // Partly beyond an edge: moved in, as far as needed.
+        QRect moved = normal;
+        moved.moveLeft(std::clamp(normal.left(), workArea.left(), workArea.right() - normal.width() + 1));
+        moved.moveTop(std::clamp(normal.top(), workArea.top(), workArea.bottom() - normal.height() + 1));
+        return moved;
+    }
+    QRect placed(QPoint(), normal.size().boundedTo(workArea.size()));
+    placed.moveCenter(workArea.center());
+    return placed;
 }
 
 const char* placeName(MainPlace place) {

@@ -86,6 +86,12 @@ private:
     MainShape m_shape;
 };
 
+// Where a window comes back in its normal geometry `normal` on a screen whose work area is
+// `workArea`: as it stood where it lies on that screen, else (it stood on another screen, or the
+// screen is smaller now) centred there at its size, no larger than the work area. An empty work
+// area (the screen is gone) leaves it as it stood.
+[[nodiscard]] QRect normalGeometryOn(const QRect& normal, const QRect& workArea);
+
 // The text of a place and of a road, for logs and test names.
 [[nodiscard]] const char* placeName(MainPlace place);
 [[nodiscard]] const char* roadName(RoadBack road);

@@ -155,6 +155,28 @@ TEST(MainWindowRecord, TheDesktopsReportsCountOnlyWhileTheWindowIsOnScreen) {
     EXPECT_EQ(r.shape().screen, QStringLiteral("second"));
 }
 
+TEST(MainWindowRecord, TheNormalGeometryComesBackOnItsScreen) {
+    const QRect left(0, 0, 1280, 992);    // a work area with a taskbar below
+    const QRect right(1280, 0, 1024, 768);
+    struct Case {
+        const char* name;
+        QRect normal;
+        QRect workArea;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"inside stays", QRect(1400, 100, 800, 500), right, QRect(1400, 100, 800, 500)},
+        {"over the right edge moves in", QRect(1700, 100, 800, 500), right, QRect(1504, 100, 800, 500)},
+        {"below the taskbar moves up", QRect(100, 500, 1000, 600), left, QRect(100, 392, 1000, 600)},
+        {"on the other screen is centred here", QRect(100, 100, 800, 500), right, QRect(1392, 134, 800, 500)},
+        {"larger than the screen is cut to it", QRect(0, 0, 1200, 900), right, right},
+        {"screen gone leaves it", QRect(1400, 100, 800, 500), QRect(), QRect(1400, 100, 800, 500)},
+        {"no geometry yet stays none", QRect(), right, QRect()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(normalGeometryOn(c.normal, c.workArea), c.expected) << c.name;
+}
+
 TEST(MainWindowRecord, TheOwnedWindowsSeeTheRecordedPlace) {
     struct Case {
         MainPlace place;
