@@ -111,8 +111,16 @@ protected:
                     if (main.isMaximized() || main.isMinimized())
                         main.showNormal();
                     main.setGeometry(normal);
-                    ASSERT_TRUE(waitUntil([&] { return onScreenNow(&main) && main.geometry() == normal; }, kPatienceMs))
-                        << "the main window did not take its normal place";
+                    // Settled as the user sees it: the desktop and the record both have it normal.
+                    ASSERT_TRUE(waitUntil([&] { return onScreenNow(&main) && main.geometry() == normal &&
+                                                       !platform::maximisedOnDesktop(&main).value_or(false) &&
+                                                       !platform::mainRecord().shape().maximised; },
+                                          kPatienceMs))
+                        << "the main window did not take its normal place: at " << main.geometry().x() << ","
+                        << main.geometry().y() << " " << main.geometry().width() << "x" << main.geometry().height()
+                        << ", maximised on the desktop " << platform::maximisedOnDesktop(&main).value_or(false)
+                        << ", by Qt " << main.isMaximized() << ", in the record "
+                        << platform::mainRecord().shape().maximised;
                     if (maximised) {
                         main.showMaximized();
                         ASSERT_TRUE(waitUntil([&] { return platform::maximisedOnDesktop(&main).value_or(false) &&
@@ -126,7 +134,9 @@ protected:
                         minimiseByTheWindowManager(&main);
                         ASSERT_TRUE(waitUntil(
                             [] { return platform::mainRecord().place() == platform::MainPlace::InTray; }, kPatienceMs))
-                            << "not in the tray: " << platform::placeName(platform::mainRecord().place());
+                            << "not in the tray: " << platform::placeName(platform::mainRecord().place())
+                            << ", Qt minimised " << main.isMinimized() << ", iconic on the desktop "
+                            << platform::iconicOnDesktop(&main).value_or(false);
                     } else {
                         ShowHideMain();
                         ASSERT_EQ(platform::mainRecord().place(), platform::MainPlace::HiddenByBossKey);
@@ -183,8 +193,9 @@ protected:
 } // namespace
 
 // Open faults keep these tables off the suite for now (run them with
-// --gtest_also_run_disabled_tests): fluxbox and openbox bring a window that went into the tray at a
-// normal size the table gave it back at the window manager's older restore size (1232x732); xfwm4
+// --gtest_also_run_disabled_tests): now and then the window manager's minimise of a window just
+// brought back is not heard (neither Qt nor the desktop has it iconic afterwards; fluxbox, xfwm4);
+// now and then a window un-maximised just after it came back maximised is maximised again; xfwm4
 // brings a maximised window the boss key hid back maximised in state at its normal size; under
 // mutter a window-manager minimise is not always heard as one.
 TEST_F(MainPlaceTable, DISABLED_OneScreen) { runTable(false); }
