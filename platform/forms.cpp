@@ -33,6 +33,9 @@ struct Runtime {
     Form* main = nullptr;
     KeySink mainKeys;
     MainWindowRecord mainRecord;
+    // Counts the program's moves of the main window away and back: a step waiting to finish a
+    // road back (maximiseOnceMapped) gives up once another move came after it.
+    quint64 mainMoves = 0;
     std::function<void()> quit;
 };
 
@@ -785,6 +788,7 @@ bool sendMainAway(MainPlace where) {
     Form* main = runtime().main;
     if (main == nullptr || !writeMainRecord([where](MainWindowRecord& r) { return r.sendAway(where); }))
         return false;
+    ++runtime().mainMoves;
     if (where == MainPlace::Closing)
         main->hideClosing();
     else if (where != MainPlace::OnTaskbar)
@@ -812,19 +816,31 @@ QString screenNameOf(const QWidget* window) {
 
 namespace {
 
-// Maximises the main window once the window manager has mapped it, unless it went away again
-// meanwhile; a window manager that never maps it leaves it as it is.
+// Some window managers (xfwm4) take a window that maps asking to be maximised for maximised but
+// leave it at the size it mapped at. Once the window manager has mapped the main window, one that
+// does not cover its work area is maximised again (after a step to normal, so that the window
+// manager hears a change), unless the program moved it meanwhile; a window manager that never maps
+// it leaves it as it is. Once only: a window the user makes normal afterwards stays normal.
 void maximiseOnceMapped(Form* main) {
     auto* poll = new QTimer(main);
     poll->setInterval(30);
     const QDeadlineTimer deadline(20000);
-    QObject::connect(poll, &QTimer::timeout, main, [main, poll, deadline] {
+    const quint64 move = runtime().mainMoves;
+    QObject::connect(poll, &QTimer::timeout, main, [main, poll, deadline, move] {
+        const bool moved = main != runtime().main || runtime().mainMoves != move;
         const bool mapped = mappedOnDesktop(main).value_or(true) && !iconicOnDesktop(main).value_or(false);
-        if (!mapped && !deadline.hasExpired())
+        if (!moved && !mapped && !deadline.hasExpired())
             return;
         poll->deleteLater();
-        if (mapped && main == runtime().main && runtime().mainRecord.onScreen() && main->isVisible())
-            main->setWindowState((main->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        if (moved || !mapped || !runtime().mainRecord.onScreen() || !main->isVisible() || main->isMinimized())
+            return;
+        const QRect area = workAreaOf(main->screen());
+        const QRect frame = main->frameGeometry();
+        // Some window managers leave a maximised frame a little short of the work area.
+        if (area.isValid() && frame.width() * 10 >= area.width() * 9 && frame.height() * 10 >= area.height() * 9)
+            return;
+        main->setWindowState(Qt::WindowNoState);
+        main->setWindowState(Qt::WindowMaximized);
     });
     poll->start();
 }
@@ -851,31 +867,29 @@ bool bringMainBack(RoadBack road) {
     MainShape shape;
     if (!writeMainRecord([&](MainWindowRecord& r) { return r.bringBack(road, &shape); }))
         return false;
-    // Withdrawn, the window is new to the window manager when it maps: it maps at its recorded
-    // normal geometry on its recorded screen (the record owns it; the desktop watcher's restore
-    // size may be older, taken while the window was away), and is maximised there.
+    ++runtime().mainMoves;
+    // Withdrawn, the window is new to the window manager when it maps: it maps at its normal
+    // geometry (as the desktop last held it on screen; the record's where the desktop never did),
+    // on its recorded screen.
     const bool withdrawn = !main->isVisible();
-    QRect normal = shape.normalGeometry;
+    QRect normal = restoreGeometry(main);
+    if (!normal.isValid())
+        normal = shape.normalGeometry;
     if (const QScreen* screen = screenNamed(shape.screen))
         normal = normalGeometryOn(normal, workAreaOf(screen));
-    const auto comeBack = [&](Qt::WindowStates state) {
-        if (!withdrawn || !normal.isValid()) {
-            bringBack(main, state);
-            return;
-        }
+    const Qt::WindowStates state = shape.maximised ? Qt::WindowMaximized : Qt::WindowNoState;
+    if (!withdrawn || !normal.isValid()) {
+        bringBack(main, state);
+    } else {
         mapAtGeometry(main, normal);
-        main->setGeometry(normal);
+        // Qt takes a geometry set for a state of its own (normal): a window to come back
+        // maximised maps asking for that alone, its normal geometry left to the window manager.
+        if (!shape.maximised)
+            main->setGeometry(normal);
         showBack(main, state);
-    };
-    if (!withdrawn || !shape.maximised || !mappedOnDesktop(main).has_value()) {
-        comeBack(shape.maximised ? Qt::WindowMaximized : Qt::WindowNoState);
-        return true;
     }
-    // Some window managers (xfwm4) take a window that maps asking to be maximised for maximised
-    // but leave it at the size it mapped at: it maps normal on its screen, and is maximised there
-    // once the window manager has it.
-    comeBack(Qt::WindowNoState);
-    maximiseOnceMapped(main);
+    if (withdrawn && shape.maximised && mappedOnDesktop(main).has_value())
+        maximiseOnceMapped(main);
     return true;
 }
 

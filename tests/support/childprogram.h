@@ -26,6 +26,23 @@ namespace desktop {
 
 // Runs a tool while the event loop keeps serving (a service in the test answers the program
 // meanwhile); its standard output.
+// The window manager of this display (tools/wm.sh; fluxbox where none is named).
+inline QString windowManager() {
+    const QString wm = qEnvironmentVariable("BRELTO_WM");
+    return wm.isEmpty() ? QStringLiteral("fluxbox") : wm;
+}
+
+// Whether the window manager keeps every window's top edge on the screen: metacity and mutter
+// refuse a place partly above it, so a window docked at the top shows whole there.
+inline bool keepsWindowsBelowTheTop() {
+    const QString wm = windowManager();
+    return wm == u"metacity" || wm == u"mutter";
+}
+
+// Whether a window whose client area starts at `top` stands docked at the screen's top edge: partly
+// above it, or at it where the window manager allows no more.
+inline bool dockedAtTheTop(int top) { return top < 0 || (keepsWindowsBelowTheTop() && top <= 0); }
+
 inline QString tool(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
