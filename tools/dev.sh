@@ -37,7 +37,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-arphic-uming fonts-wqy-microhei
     xvfb xauth fluxbox xdotool x11-utils x11-xserver-utils curl openssl
-    openbox icewm metacity xfwm4 mutter trayer dbus-daemon python3
+    openbox icewm metacity xfwm4 mutter trayer dbus-daemon python3 wmctrl
     libxcb1-dev
     clang
 )

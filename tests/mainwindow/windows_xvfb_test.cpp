@@ -1022,10 +1022,7 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
         // Maximised and un-maximised as a user does it, by the title bar's maximise button (left
         // of the close button): the window manager then deletes the window's state on an
         // un-maximise, which Qt does not hear of.
-        const auto maximiseButton = [&] {
-            const QRect client = desktop::placement(main).client;
-            desktop::clickAt(QPoint(client.right() + 1 - 28, client.top() - 11));
-        };
+        const auto maximiseButton = [&] { desktop::toggleMaximisedByTheWindowManager(main, desktop::placement(main).client); };
         if (std::strcmp(row.before, "maximised after an un-maximise") == 0) {
             for (const bool maximised : {true, false, true}) {
                 if (desktop::isMaximised(main) == maximised)
@@ -1280,10 +1277,7 @@ TEST_F(OwnedWindowsThroughEveryRoad, BoxesAndTheMainWindowsSizeThroughEveryRoad)
     ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::dockedAtTheTop((miniAt = titled(look(), "^Mini$").first().client).top()); }, 3000))
         << "the mini window is not partly above the screen: " << miniAt.top();
 
-    const auto maximiseButton = [&] {
-        const QRect client = desktop::placement(main).client;
-        desktop::clickAt(QPoint(client.right() + 1 - 28, client.top() - 11));
-    };
+    const auto maximiseButton = [&] { desktop::toggleMaximisedByTheWindowManager(main, desktop::placement(main).client); };
     const auto toMaximised = [&](bool maximised) {
         maximiseButton();
         ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::isMaximised(main) == maximised; }, 5000))

@@ -163,6 +163,19 @@ inline void clickAt(QPoint at) {
                                      QStringLiteral("click"), QStringLiteral("1")});
 }
 
+// Maximises or un-maximises `window` as the window manager does it for the title bar's button:
+// under fluxbox by a click on that button (left of the close button); elsewhere, where the
+// buttons stand in other places, by asking the window manager to toggle the state, as its own
+// key or pager does. Either way the window manager changes the state, not the program.
+inline void toggleMaximisedByTheWindowManager(const QString& window, const QRect& client) {
+    if (windowManager() == u"fluxbox") {
+        clickAt(QPoint(client.right() + 1 - 28, client.top() - 11));
+        return;
+    }
+    tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), window, QStringLiteral("-b"),
+                                    QStringLiteral("toggle,maximized_vert,maximized_horz")});
+}
+
 // Brings the window to the front and types `keys` into it ("alt+F4"), as a user at the keyboard.
 inline void press(const QString& window, const QString& keys) {
     tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
