@@ -897,9 +897,13 @@ void mainWindowReported(QWidget* main) {
     if (main == nullptr || main != runtime().main)
         return;
     const MainWindowRecord& record = runtime().mainRecord;
-    // Restored from its taskbar entry by the desktop: a road back like the program's.
-    if (record.place() == MainPlace::OnTaskbar && main->isVisible() && !main->isMinimized() &&
-        !iconicOnDesktop(main).value_or(false))
+    // Restored from its taskbar entry by the desktop: a road back like the program's. Only once the
+    // window manager has it mapped and not iconic: Qt's state alone can read "not minimised" for a
+    // window started minimised that the window manager has not taken on yet.
+    const std::optional<bool> mapped = mappedOnDesktop(main);
+    const bool restoredByDesktop =
+        mapped.has_value() ? *mapped && iconicOnDesktop(main) == std::optional<bool>(false) : true;
+    if (record.place() == MainPlace::OnTaskbar && main->isVisible() && !main->isMinimized() && restoredByDesktop)
         writeMainRecord([](MainWindowRecord& r) { return r.bringBack(RoadBack::Taskbar, nullptr); });
     if (!record.onScreen() || !main->isVisible() || main->isMinimized())
         return;

@@ -111,10 +111,12 @@ protected:
                     if (main.isMaximized() || main.isMinimized())
                         main.showNormal();
                     main.setGeometry(normal);
-                    // Settled as the user sees it: the desktop and the record both have it normal.
+                    // Settled as the user sees it: the desktop and the record both have it normal, and the
+                    // desktop's watcher holds that as the size it comes back in.
                     ASSERT_TRUE(waitUntil([&] { return onScreenNow(&main) && main.geometry() == normal &&
                                                        !platform::maximisedOnDesktop(&main).value_or(false) &&
-                                                       !platform::mainRecord().shape().maximised; },
+                                                       !platform::mainRecord().shape().maximised &&
+                                                       platform::restoreGeometry(&main) == normal; },
                                           kPatienceMs))
                         << "the main window did not take its normal place: at " << main.geometry().x() << ","
                         << main.geometry().y() << " " << main.geometry().width() << "x" << main.geometry().height()
