@@ -51,16 +51,10 @@ QList<QPointer<QWidget>>& hiddenByBossKey() {
     return windows;
 }
 
-bool& bossKeyHid() {
-    static bool hid = false;
-    return hid;
-}
-
 } // namespace
 
 bool bossKeyHasHidden() {
-    const platform::Form* main = platform::mainForm();
-    return bossKeyHid() && main != nullptr && !main->isVisible();
+    return platform::mainForm() != nullptr && platform::mainRecord().place() == platform::MainPlace::HiddenByBossKey;
 }
 
 void SetWindowAlpha(QWidget* Window, int& Alpha, bool TopMost) {
@@ -123,32 +117,34 @@ void ShowHideMain() {
     platform::Form* main = platform::mainForm();
     if (main == nullptr)
         return;
+    const platform::MainWindowRecord& record = platform::mainRecord();
     // Under a log-out the main window is going: the key may still hide it, never bring it back.
-    const bool hides = main->isVisible() && !main->isMinimized();
-    if (LogoutUnderWay && !hides)
+    const bool hides = record.onScreen();
+    if (record.place() == platform::MainPlace::Closing || (LogoutUnderWay && !hides))
         return;
     // Back in front with the focus, as a window restored by the user is: after the mini window
     // and the program's other windows are shown, as a window manager gives the focus to the
     // window it maps last; the owned windows that come with it ask for theirs after it.
-    if (main->isMinimized()) {
+    // Minimised (on the taskbar or in the tray): back in the normal state.
+    if (record.minimised()) {
         showMini(true);
-        platform::bringBack(main, Qt::WindowNoState);
+        platform::bringMainBack(platform::RoadBack::BossKey);
         return;
     }
-    if (main->isVisible()) {
+    if (hides) {
+        // The shape it is to come back in, as it stands now that it has settled.
         platform::takeDesktopState(main);
+        platform::mainWindowReported(main);
         // Taken before the main window goes, as they stand now; a modal window is left alone,
         // as hiding it would end the wait for its answer.
         hiddenByBossKey() = bossKeyWindows(platform::loadedForms(), main);
-        bossKeyHid() = true;
         TrayRemove();
-        main->hide();
+        platform::sendMainAway(platform::MainPlace::HiddenByBossKey);
         showMini(false);
         for (QWidget* window : std::as_const(hiddenByBossKey()))
             window->hide();
         return;
     }
-    bossKeyHid() = false;
     if (QString file = trayIconFile(); QFileInfo::exists(file))
         SetFormIcon(main, file, 0);
     // The tray owner (the tray menu form) is unused on this platform.
@@ -158,7 +154,7 @@ void ShowHideMain() {
     for (const QPointer<QWidget>& window : std::exchange(hiddenByBossKey(), {}))
         if (window != nullptr && !window->isVisible())
             window->show();
-    platform::bringBack(main, main->windowState());
+    platform::bringMainBack(platform::RoadBack::BossKey);
 }
 
 QList<QPointer<QWidget>> bossKeyWindows(const QList<platform::Form*>& forms, const QWidget* main) {

@@ -41,8 +41,10 @@ void SetFormIcon(QWidget* Window, QString& File, int IconIndex);
 void FreeMemory();
 
 // The boss-key toggle over the main window (platform::mainForm()), the mini window and the tray
-// icon: a minimised main window comes back; a visible one goes to hiding with the tray icon and
-// the program's other shown windows; a hidden one comes back with the tray icon and them. Does nothing while no main window is loaded.
+// icon, by the main window's record: a minimised window (on the taskbar or in the tray) comes back
+// normal; one on screen goes to hiding with the tray icon and the program's other shown windows;
+// one the key hid comes back with the tray icon and them, in its recorded shape. Does
+// nothing while no main window is loaded, nor for a closing one.
 void ShowHideMain();
 
 // Whether the boss key has hidden the program and not yet brought it back.

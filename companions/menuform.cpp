@@ -96,12 +96,13 @@ void MenuForm::checkInstrument(int index) {
 
 bool MenuForm::hasInstruments() const { return !a0.isEmpty() && a0[0]->isCheckable(); }
 
-void restoreMainWindow() {
+void restoreMainWindow(platform::RoadBack road) {
     platform::Form* main = platform::mainForm();
     // A main window that a log-out has hidden is on its way out: it never comes back.
     if (main == nullptr || LogoutUnderWay)
         return;
-    platform::bringBack(main, main->property("Tag").toString() == u"2" ? Qt::WindowMaximized : Qt::WindowNoState);
+    // In the state it had before it was minimised (the main window's Tag, which its record keeps).
+    platform::bringMainBack(road);
 }
 
 void MenuForm::trayMouse(int message) {
@@ -110,12 +111,12 @@ void MenuForm::trayMouse(int message) {
     // The right button's menu is the tray host's (setTrayContextMenu), so only the left press
     // is ours: it always brings the main window up.
     if (message == platform::kTrayLeftButtonDown) {
-        restoreMainWindow();
+        restoreMainWindow(platform::RoadBack::TrayIcon);
         applyMiniAlpha();
     }
 }
 
-void MenuForm::mShowme_Click() { restoreMainWindow(); }
+void MenuForm::mShowme_Click() { restoreMainWindow(platform::RoadBack::TrayMenu); }
 
 void MenuForm::mhide_Click() {
     // Without a registered key nothing could bring a hidden program back.

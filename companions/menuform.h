@@ -63,9 +63,9 @@ private:
 
 MenuForm& menuForm();
 
-// Restores the main window as it was before it was minimised ("2" in its Tag: maximised) and
-// re-applies the mini window's translucency and top-most state.
-void restoreMainWindow();
+// Restores the main window by `road` (the tray icon or the tray menu) as it was before it was
+// minimised ("2" in its Tag: maximised).
+void restoreMainWindow(platform::RoadBack road);
 
 // "Add" registers the hot key KeySpec ("Ctrl+Alt,W") under Id, "Del" removes it; true only when
 // "Add" registered it. A run-time error shows the "操作提示" balloon and gives false; a refused

@@ -153,7 +153,8 @@ void MiniForm::TosMain() {
         return;
     // Shown as a form is shown on the platform the design was made for: in front, with the focus
     // (the double click gave it to this window).
-    platform::bringBack(main, main->property("Tag").toString() == u"2" ? Qt::WindowMaximized : Qt::WindowNoState);
+    // In the state it had before it was minimised (the main window's Tag, which its record keeps).
+    platform::bringMainBack(platform::RoadBack::Mini);
 }
 
 void MiniForm::LoadImg(const QString& Limg) {

@@ -851,7 +851,8 @@ void MainForm::Form_LinkExecute(const QString&) {
     // included, so the window never stands without the tray it minimises into.
     if (bossKeyHasHidden())
         ShowHideMain();
-    platform::bringBack(this, isMinimized() ? Qt::WindowMaximized : windowState());
+    // A minimised window (on the taskbar or in the tray) comes back maximised; another as it was.
+    platform::bringMainBack(platform::RoadBack::SecondStart);
 }
 
 void MainForm::Maintab_TabSelected(cTab theTab) {
@@ -906,13 +907,21 @@ void MainForm::Maintab_TabSelected(cTab theTab) {
 void MainForm::Me_Resize(bool NoUpdateImg) {
     if (m_inResize)
         return;
+    platform::MainWindowRecord& record = platform::mainRecord();
     if (isMinimized()) {
-        if (hidesIntoTray(true, MinNoHide, m_minimisedByProgram, m_seenSinceShown, platform::iconicOnDesktop(this)))
-            hide();
+        // Minimised by the title-bar button or by the program: on the taskbar, or on into the tray.
+        platform::sendMainAway(platform::MainPlace::OnTaskbar);
+        if (record.place() == platform::MainPlace::OnTaskbar &&
+            hidesIntoTray(true, MinNoHide, m_minimisedByProgram, m_seenSinceShown, platform::iconicOnDesktop(this)))
+            platform::sendMainAway(platform::MainPlace::InTray);
         return;
     }
+    platform::mainWindowReported(this);
     m_inResize = true;
-    setProperty("Tag", isMaximized() ? QStringLiteral("2") : QStringLiteral("0"));
+    // The state it had before it went, kept while it is away (a window manager may clear the
+    // maximised state of a window it withdraws).
+    if (record.onScreen())
+        setProperty("Tag", record.shape().maximised ? QStringLiteral("2") : QStringLiteral("0"));
     const QWidget* menu = findChild<QWidget*>(QStringLiteral("menuBar"));
     const int menuHeight = menu != nullptr ? menu->height() : 0;
 

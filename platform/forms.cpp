@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -31,12 +32,28 @@ struct Runtime {
     std::unordered_map<std::type_index, Form*> globals;
     Form* main = nullptr;
     KeySink mainKeys;
+    MainWindowRecord mainRecord;
+    // Counts the program's moves of the main window away and back: a step waiting to finish a
+    // road back (maximiseOnceMapped) gives up once another move came after it.
+    quint64 mainMoves = 0;
     std::function<void()> quit;
 };
 
 Runtime& runtime() {
     static Runtime r;
     return r;
+}
+
+// Writes the main window's record through `write`; the owned windows follow where that changed
+// the state they see.
+template <typename Write>
+auto writeMainRecord(Write write) {
+    MainWindowRecord& record = runtime().mainRecord;
+    const OwnerState before = record.ownerState();
+    auto result = write(record);
+    if (Form* main = runtime().main; main != nullptr && record.ownerState() != before)
+        main->scheduleFollowOwnerState();
+    return result;
 }
 
 // Leaves the event loops rather than asking the windows to close (as quit() would): an unloaded
@@ -52,6 +69,7 @@ void forget(Form* form) {
     if (r.main == form) {
         r.main = nullptr;
         r.mainKeys = nullptr;
+        r.mainRecord = {};
     }
     if (r.loaded.isEmpty()) {
         if (r.quit)
@@ -303,6 +321,8 @@ void Form::showForm(QWidget* owner, bool modal) {
 
 void Form::hideClosing() {
     m_closing = true;
+    if (this == runtime().main)
+        writeMainRecord([](MainWindowRecord& r) { return r.sendAway(MainPlace::Closing); });
     hide();
     // Already out of sight (in the tray), it tells the windows it owns all the same.
     scheduleFollowOwnerState();
@@ -318,6 +338,8 @@ bool Form::event(QEvent* event) {
         break;
     case QEvent::Show:
         m_shownOnce = true;
+        if (this == runtime().main)
+            runtime().mainRecord.firstShown();
         scheduleFollowOwnerState();
         break;
     case QEvent::WindowStateChange:
@@ -529,6 +551,9 @@ OwnerState ownerStateOf(const QWidget* owner) {
     const QWidget* window = owner->window();
     if (const auto* form = qobject_cast<const Form*>(window); form != nullptr && form->isClosing())
         return OwnerState::Closing;
+    // What a window manager keeps of a hidden window is no guide: the program's record is.
+    if (window == runtime().main)
+        return runtime().mainRecord.ownerState();
     if (window->isMinimized())
         return window->isVisible() ? OwnerState::Minimised : OwnerState::InTray;
     if (!window->isVisible())
@@ -623,7 +648,13 @@ void setMainForm(Form* form, KeySink receiveKeyDown) {
     if (form == nullptr || !form->isLoaded()) {
         r.main = nullptr;
         r.mainKeys = nullptr;
+        r.mainRecord = {};
         return;
+    }
+    if (r.main != form) {
+        r.mainRecord = {};
+        if (form->isVisible())
+            r.mainRecord.firstShown();
     }
     r.main = form;
     r.mainKeys = std::move(receiveKeyDown);
@@ -729,6 +760,17 @@ void execOwned(QDialog& dialog, quint64 asked) {
     }
 }
 
+namespace {
+
+void showBack(QWidget* window, Qt::WindowStates state) {
+    window->setWindowState(state);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
 void bringBack(QWidget* window, Qt::WindowStates state) {
     if (window == nullptr || !window->isWindow())
         return;
@@ -737,6 +779,139 @@ void bringBack(QWidget* window, Qt::WindowStates state) {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+MainWindowRecord& mainRecord() { return runtime().mainRecord; }
+
+
+bool sendMainAway(MainPlace where) {
+    Form* main = runtime().main;
+    if (main == nullptr || !writeMainRecord([where](MainWindowRecord& r) { return r.sendAway(where); }))
+        return false;
+    ++runtime().mainMoves;
+    if (where == MainPlace::Closing)
+        main->hideClosing();
+    else if (where != MainPlace::OnTaskbar)
+        main->hide();
+    return true;
+}
+
+namespace {
+
+const QScreen* screenNamed(const QString& name) {
+    if (name.isEmpty())
+        return nullptr;
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == name)
+            return screen;
+    return nullptr;
+}
+
+QString screenNameOf(const QWidget* window) {
+    const QScreen* screen = window->screen();
+    return screen != nullptr ? screen->name() : QString();
+}
+
+} // namespace
+
+namespace {
+
+// Some window managers (xfwm4) take a window that maps asking to be maximised for maximised but
+// leave it at the size it mapped at. Once the window manager has mapped the main window, one that
+// does not cover its work area is maximised again (after a step to normal, so that the window
+// manager hears a change), unless the program moved it meanwhile; a window manager that never maps
+// it leaves it as it is. Once only: a window the user makes normal afterwards stays normal.
+void maximiseOnceMapped(Form* main) {
+    auto* poll = new QTimer(main);
+    poll->setInterval(30);
+    const QDeadlineTimer deadline(20000);
+    const quint64 move = runtime().mainMoves;
+    QObject::connect(poll, &QTimer::timeout, main, [main, poll, deadline, move] {
+        const bool moved = main != runtime().main || runtime().mainMoves != move;
+        const bool mapped = mappedOnDesktop(main).value_or(true) && !iconicOnDesktop(main).value_or(false);
+        if (!moved && !mapped && !deadline.hasExpired())
+            return;
+        poll->deleteLater();
+        if (moved || !mapped || !runtime().mainRecord.onScreen() || !main->isVisible() || main->isMinimized())
+            return;
+        const QRect area = workAreaOf(main->screen());
+        const QRect frame = main->frameGeometry();
+        // Some window managers leave a maximised frame a little short of the work area.
+        if (area.isValid() && frame.width() * 10 >= area.width() * 9 && frame.height() * 10 >= area.height() * 9)
+            return;
+        main->setWindowState(Qt::WindowNoState);
+        main->setWindowState(Qt::WindowMaximized);
+    });
+    poll->start();
+}
+
+} // namespace
+
+bool bringMainBack(RoadBack road) {
+    Form* main = runtime().main;
+    if (main == nullptr)
+        return false;
+    MainWindowRecord& record = runtime().mainRecord;
+    switch (record.place()) {
+    case MainPlace::Closing:
+        return false;
+    case MainPlace::NotShown:
+        bringBack(main, main->windowState() & ~Qt::WindowMinimized);
+        return true;
+    case MainPlace::OnScreen:
+        bringBack(main, record.shape().maximised ? Qt::WindowMaximized : Qt::WindowNoState);
+        return true;
+    default:
+        break;
+    }
+    MainShape shape;
+    if (!writeMainRecord([&](MainWindowRecord& r) { return r.bringBack(road, &shape); }))
+        return false;
+    ++runtime().mainMoves;
+    // Withdrawn, the window is new to the window manager when it maps: it maps at its normal
+    // geometry (as the desktop last held it on screen; the record's where the desktop never did),
+    // on its recorded screen.
+    const bool withdrawn = !main->isVisible();
+    QRect normal = restoreGeometry(main);
+    if (!normal.isValid())
+        normal = shape.normalGeometry;
+    if (const QScreen* screen = screenNamed(shape.screen))
+        normal = normalGeometryOn(normal, workAreaOf(screen));
+    const Qt::WindowStates state = shape.maximised ? Qt::WindowMaximized : Qt::WindowNoState;
+    if (!withdrawn || !normal.isValid()) {
+        bringBack(main, state);
+    } else {
+        mapAtGeometry(main, normal);
+        // Qt takes a geometry set for a state of its own (normal): a window to come back
+        // maximised maps asking for that alone, its normal geometry left to the window manager.
+        if (!shape.maximised)
+            main->setGeometry(normal);
+        showBack(main, state);
+    }
+    if (withdrawn && shape.maximised && mappedOnDesktop(main).has_value())
+        maximiseOnceMapped(main);
+    return true;
+}
+
+void mainWindowReported(QWidget* main) {
+    if (main == nullptr || main != runtime().main)
+        return;
+    const MainWindowRecord& record = runtime().mainRecord;
+    // Restored from its taskbar entry by the desktop: a road back like the program's. Only once the
+    // window manager has it mapped and not iconic: Qt's state alone can read "not minimised" for a
+    // window started minimised that the window manager has not taken on yet.
+    const std::optional<bool> mapped = mappedOnDesktop(main);
+    const bool restoredByDesktop =
+        mapped.has_value() ? *mapped && iconicOnDesktop(main) == std::optional<bool>(false) : true;
+    if (record.place() == MainPlace::OnTaskbar && main->isVisible() && !main->isMinimized() && restoredByDesktop)
+        writeMainRecord([](MainWindowRecord& r) { return r.bringBack(RoadBack::Taskbar, nullptr); });
+    if (!record.onScreen() || !main->isVisible() || main->isMinimized())
+        return;
+    const MainShape shape{main->isMaximized(), main->isMaximized() ? QRect() : main->geometry(), screenNameOf(main)};
+    writeMainRecord([&](MainWindowRecord& r) {
+        r.desktopReports(shape);
+        return true;
+    });
 }
 
 void centreOnOwner(QWidget* window) {

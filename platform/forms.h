@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/mainrecord.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -48,7 +50,8 @@ struct OwnedWindowRule {
 // exceptions the program needs.
 [[nodiscard]] OwnedWindowRule ownedWindowRule(OwnedKind kind, OwnerState state);
 
-// The state of an owner window as the owned windows see it.
+// The state of an owner window as the owned windows see it: the main window's from its record
+// (mainRecord), another window's from Qt.
 [[nodiscard]] OwnerState ownerStateOf(const QWidget* owner);
 [[nodiscard]] constexpr bool onScreen(OwnerState state) {
     return state == OwnerState::Normal || state == OwnerState::Maximised;
@@ -118,6 +121,10 @@ public:
 
     [[nodiscard]] bool isLoaded() const;
 
+    // Applies the owned windows' rule again once control is back in the event loop: the owner's
+    // state changed (Qt's, or the main window's record).
+    void scheduleFollowOwnerState();
+
 protected:
     // Runs right after a global form is created, once its accessor returns it: load code that
     // reaches the form through its accessor belongs here, not in the constructor.
@@ -143,7 +150,6 @@ private:
 
     // Applies the owned windows' rule to every window this form owns, for its state now.
     void followOwnerState();
-    void scheduleFollowOwnerState();
     // Puts this owned form where its rule says, for its owner's state `state`; true when it came
     // back into sight with its owner.
     bool follow(OwnerState state);
@@ -222,6 +228,26 @@ void setMainForm(Form* form, KeySink receiveKeyDown);
 
 // The main window while it is loaded, else nullptr; asking never loads it.
 [[nodiscard]] Form* mainForm();
+
+// The record of where the main window is and why (mainrecord.h), begun afresh for each main
+// window announced by setMainForm. The code that sends the main window away writes it (a
+// minimise, the tray, the boss key, a log-out's hideClosing); every rule that asks reads it.
+[[nodiscard]] MainWindowRecord& mainRecord();
+
+// Sends the main window to `where` and hides it there (the tray, the boss key's hiding): the
+// record first, so that everything the hiding sets off finds the window away. False, and nothing
+// hidden, where the record's rules refuse the move or no main window is loaded.
+bool sendMainAway(MainPlace where);
+
+// Brings the main window back on screen by `road` in the shape its record holds (maximised or its
+// normal geometry, on its screen), in front and with the focus. A window on screen already only
+// comes in front; one not shown yet is shown; a closing one stays away (false).
+bool bringMainBack(RoadBack road);
+
+// Tells the main window's record the shape the desktop reports of it (taken only while it is on
+// screen), and takes a restore from its taskbar entry (the desktop un-minimising it) for a road
+// back. Called by the main window at each change of its state or size.
+void mainWindowReported(QWidget* main);
 
 // Hands a key to the main window's handler; nothing happens while the main window isn't loaded.
 void sendKeyToMain(int keyCode, int shift);

@@ -580,9 +580,10 @@ QRect restoreGeometry(const QWidget* window) {
     return {};
 }
 
-void mapAtRestoreGeometry(QWidget* window) {
+void mapAtRestoreGeometry(QWidget* window) { mapAtGeometry(window, restoreGeometry(window)); }
+
+void mapAtGeometry(QWidget* window, const QRect& restore) {
 #ifdef BRELTO_HAVE_XCB
-    const QRect restore = restoreGeometry(window);
     const std::optional<NativeWindow> native = nativeWindow(window);
     if (!restore.isValid() || !native)
         return;
@@ -604,6 +605,7 @@ void mapAtRestoreGeometry(QWidget* window) {
     xcb_flush(native->c);
 #else
     (void)window;
+    (void)restore;
 #endif
 }
 

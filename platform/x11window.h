@@ -86,6 +86,9 @@ void takeDesktopState(QWidget* window);
 // keeps the size it maps at as its restore size, maximised or not. Call it before the show or the
 // change of state that maps the window (leaving the minimised state maps a hidden window).
 void mapAtRestoreGeometry(QWidget* window);
+// The same with a geometry the caller keeps (the main window's own record owns its normal
+// geometry; the watcher's is the window's last size on the desktop, not the one to come back in).
+void mapAtGeometry(QWidget* window, const QRect& geometry);
 
 // The desktop's work area as its window manager states it for the current desktop (one
 // rectangle over all screens, in the desktop's pixels); empty where the platform is not X11 or

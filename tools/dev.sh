@@ -11,6 +11,9 @@
 #                            (build-asan/), the display tests on a virtual display; any report fails
 #   BRELTO_JOBS              jobs the build and the tests run at once (default: every core)
 #   BRELTO_DISPLAYS          virtual displays the display tests share out (default: 3 from six jobs)
+#   BRELTO_WM                the window manager of those displays (default fluxbox; see tools/wm.sh)
+#   BRELTO_OTHER_WMS         the window managers the rows where they differ run on besides, one
+#                            display each, e.g. "openbox metacity xfwm4 mutter" (default none)
 # The first build from scratch takes about 10 minutes with 8 jobs and about 2 GB of disk; the
 # tests take about 2 1/2 minutes without a display and 6 on three displays (see README).
 set -euo pipefail
@@ -34,6 +37,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-arphic-uming fonts-wqy-microhei
     xvfb xauth fluxbox xdotool x11-utils x11-xserver-utils curl openssl
+    openbox icewm metacity xfwm4 mutter trayer dbus-daemon python3 wmctrl
     libxcb1-dev
     clang
 )
@@ -140,10 +144,17 @@ test)
     # The tests that need a real display (web pages, the whole program) run on virtual displays,
     # each with a window manager and its tray as a user's desktop has them, one test to a display
     # at a time and several displays side by side.
-    echo "Tests on $displays virtual displays side by side (about $((18 / displays)) minutes)..."
+    # Beside them, one display for each of the other window managers (BRELTO_OTHER_WMS), where the
+    # rows in which window managers differ run again (label "wm"); without any those rows skip.
+    other_wms=${BRELTO_OTHER_WMS-}
+    export BRELTO_OTHER_WMS=$other_wms
+    others=$(wc -w <<<"$other_wms")
+    skip=()
+    [ "$others" -eq 0 ] && skip=(-LE wm)
+    echo "Tests on $displays virtual displays side by side, and on $others more with other window managers (about $((18 / displays + 4)) minutes)..."
     run_phase "tests on a virtual display" bash "$top/tools/displays.sh" "$displays" \
-        bash -c 'ctest --output-on-failure --timeout 600 -L xvfb --parallel "$1" --resource-spec-file "$BRELTO_DISPLAY_SPEC"' \
-        ctest "$displays"
+        bash -c 'ctest --output-on-failure --timeout 600 -L xvfb "${@:2}" --parallel "$1" --resource-spec-file "$BRELTO_DISPLAY_SPEC"' \
+        ctest $((displays + others)) "${skip[@]}"
     echo
     printf '%s\n' "${results[@]}"
     exit $failures

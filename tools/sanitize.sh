@@ -40,7 +40,7 @@ ASAN_OPTIONS="$web" ctest --output-on-failure --parallel "$jobs" --timeout 1200 
 # The display tests share out a few virtual displays, one test to a display at a time.
 displays="${BRELTO_DISPLAYS:-$(( jobs >= 6 ? 3 : jobs >= 4 ? 2 : 1 ))}"
 ASAN_OPTIONS="$web" bash "$top/tools/displays.sh" "$displays" \
-    bash -c 'ctest --output-on-failure --timeout 1200 -L xvfb -LE soak --parallel "$1" --resource-spec-file "$BRELTO_DISPLAY_SPEC"' \
+    bash -c 'ctest --output-on-failure --timeout 1200 -L xvfb -LE "soak|wm" --parallel "$1" --resource-spec-file "$BRELTO_DISPLAY_SPEC"' \
     ctest "$displays" || rc=1
 
 if [ -n "$(ls -A "$reports")" ]; then

@@ -375,9 +375,15 @@ TEST_F(MiniWindow, TrayLeftPressRestoresTheMainWindowOnceStarted) {
         {"double click", true, platform::kTrayLeftDoubleClick, false},
     };
     for (const Case& c : cases) {
+        // Maximised when it was minimised into the tray, as its record has it.
         auto* main = new platform::Form;
-        main->setProperty("Tag", QStringLiteral("2"));
         platform::setMainForm(main, {});
+        main->show();
+        main->setWindowState(Qt::WindowMaximized);
+        platform::mainWindowReported(main);
+        main->setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
+        platform::sendMainAway(platform::MainPlace::OnTaskbar);
+        platform::sendMainAway(platform::MainPlace::InTray);
         MainStarted = c.started;
         menuForm();
         platform::sendTrayMouse(c.message);

@@ -376,6 +376,8 @@ TEST_F(BossKey, MinimisedMainWindowComesBackNormalWithoutTouchingTheTray) {
     startShown();
     m_main->showMinimized();
     ASSERT_TRUE(m_main->isMinimized());
+    // What the main window's minimise handler records; this stand-in has none.
+    ASSERT_TRUE(platform::sendMainAway(platform::MainPlace::OnTaskbar));
 
     ShowHideMain();
     EXPECT_FALSE(m_main->isMinimized());

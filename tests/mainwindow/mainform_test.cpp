@@ -307,6 +307,7 @@ TEST_F(MainWindow, DailyNoticeOnceAndHandOver) {
     EXPECT_EQ(GetIni(QStringLiteral("adb")), QStringLiteral("2026-12-9"));
 
     m.showMinimized();
+    platform::pauseMs(0); // the main window's own minimise handling
     m.Form_LinkExecute(QStringLiteral("HI"));
     EXPECT_TRUE(m.isMaximized());
     EXPECT_TRUE(m.isVisible());

@@ -390,6 +390,7 @@ TEST_F(MiniPlaceTable, TwoMonitorsSideBySide) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The child finds its display in DISPLAY, not in the one ctest handed this test.
     env.remove(QStringLiteral("CTEST_RESOURCE_GROUP_0_DISPLAYS"));
+    env.remove(QStringLiteral("CTEST_RESOURCE_GROUP_0"));
     env.insert(QStringLiteral("BRELTO_TWO_MONITORS"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);

@@ -927,7 +927,7 @@ protected:
         pointerToTheMiddle();
         EXPECT_TRUE(QTest::qWaitFor([&] {
             const QList<Seen> minis = titled(look(), "^Mini$");
-            return !minis.isEmpty() && minis.first().client.top() < 0;
+            return !minis.isEmpty() && desktop::dockedAtTheTop(minis.first().client.top());
         }, 5000)) << "the mini window did not dock";
     }
 
@@ -1022,10 +1022,7 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
         // Maximised and un-maximised as a user does it, by the title bar's maximise button (left
         // of the close button): the window manager then deletes the window's state on an
         // un-maximise, which Qt does not hear of.
-        const auto maximiseButton = [&] {
-            const QRect client = desktop::placement(main).client;
-            desktop::clickAt(QPoint(client.right() + 1 - 28, client.top() - 11));
-        };
+        const auto maximiseButton = [&] { desktop::toggleMaximisedByTheWindowManager(main, desktop::placement(main).client); };
         if (std::strcmp(row.before, "maximised after an un-maximise") == 0) {
             for (const bool maximised : {true, false, true}) {
                 if (desktop::isMaximised(main) == maximised)
@@ -1135,7 +1132,8 @@ TEST_F(OwnedWindowsThroughEveryRoad, OwnedWindowsLeaveAndComeBackWithTheMainWind
         // Docked at the top, the mini window is back in its dock, not over the main window's menu.
         const QList<Seen> minis = titled(back, "^Mini$");
         if (!minis.isEmpty() && row.back != Back::MiniWindow) {
-            EXPECT_LT(minis.first().client.top(), 0) << "the docked mini window came back at the top of the screen";
+            EXPECT_TRUE(desktop::dockedAtTheTop(minis.first().client.top()))
+                << "the docked mini window came back below the top of the screen: " << minis.first().client.top();
             EXPECT_TRUE(minis.first().state.contains(QStringLiteral("_NET_WM_STATE_ABOVE")))
                 << "a docked mini window behind the main window: " << minis.first().state.join(u' ').toStdString();
         }
@@ -1276,13 +1274,10 @@ TEST_F(OwnedWindowsThroughEveryRoad, BoxesAndTheMainWindowsSizeThroughEveryRoad)
     drag(grip, QPoint(grip.x() - 700, 6));
     pointerToTheMiddle();
     QRect miniAt;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (miniAt = titled(look(), "^Mini$").first().client).top() < 0; }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::dockedAtTheTop((miniAt = titled(look(), "^Mini$").first().client).top()); }, 3000))
         << "the mini window is not partly above the screen: " << miniAt.top();
 
-    const auto maximiseButton = [&] {
-        const QRect client = desktop::placement(main).client;
-        desktop::clickAt(QPoint(client.right() + 1 - 28, client.top() - 11));
-    };
+    const auto maximiseButton = [&] { desktop::toggleMaximisedByTheWindowManager(main, desktop::placement(main).client); };
     const auto toMaximised = [&](bool maximised) {
         maximiseButton();
         ASSERT_TRUE(QTest::qWaitFor([&] { return desktop::isMaximised(main) == maximised; }, 5000))
@@ -1396,12 +1391,18 @@ TEST_F(OwnedWindowsThroughEveryRoad, BoxesAndTheMainWindowsSizeThroughEveryRoad)
         const char* boxTitle = row.box == Box::Question ? "^Quillor$" : row.box == Box::Copy ? "^复制信息$" : nullptr;
         QString box;
         if (boxTitle != nullptr) {
+            // The copy's box closes itself three seconds after it showed: on a busy machine the
+            // road back can come later, and then the box is gone for good (no window of its title
+            // left), not left behind hidden.
+            bool closedItself = false;
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
-                    for (const Seen& s : titled(look(), boxTitle))
+                    const QList<Seen> boxes = titled(look(), boxTitle);
+                    for (const Seen& s : boxes)
                         if (s.viewable)
                             box = s.id;
-                    return !box.isEmpty();
+                    closedItself = row.box == Box::Copy && boxes.isEmpty();
+                    return !box.isEmpty() || closedItself;
                 },
                 5000))
                 << boxTitle << " did not come with the main window";

@@ -659,10 +659,11 @@ TEST_F(Forms, AQuestionWithoutOwnerFollowsTheMainWindow) {
     QWidget other;
     EXPECT_EQ(boxOwner(nullptr), &main);
     EXPECT_EQ(boxOwner(&other), &other);
-    // Into the tray: minimised and hidden.
+    // Into the tray: minimised and hidden, as the main window's record has it.
     const auto away = [&] {
         main.setWindowState(Qt::WindowMinimized);
-        main.hide();
+        sendMainAway(MainPlace::OnTaskbar);
+        sendMainAway(MainPlace::InTray);
     };
     away();
 
@@ -682,10 +683,8 @@ TEST_F(Forms, AQuestionWithoutOwnerFollowsTheMainWindow) {
         if (step < 8) {
             if (box != nullptr)
                 faults.push_back("asked while away: the box stood on the desktop");
-            if (step == 7) {
-                main.setWindowState(Qt::WindowNoState);
-                main.show();
-            }
+            if (step == 7)
+                bringMainBack(RoadBack::TrayIcon);
         } else if (step == 12) {
             if (box == nullptr || box->parentWidget() != &main || QApplication::activeModalWidget() != box)
                 faults.push_back("not back with the main window, modal");
@@ -695,8 +694,7 @@ TEST_F(Forms, AQuestionWithoutOwnerFollowsTheMainWindow) {
                 faults.push_back("open when the main window left: it stayed");
             if (QApplication::activeModalWidget() != nullptr)
                 faults.push_back("away, it still blocks the other windows");
-            main.setWindowState(Qt::WindowMaximized);
-            main.show();
+            bringMainBack(RoadBack::SecondStart);
         } else if (step == 20) {
             if (box == nullptr || QApplication::activeModalWidget() != box) {
                 faults.push_back("not back modal the second time");

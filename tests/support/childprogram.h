@@ -26,6 +26,23 @@ namespace desktop {
 
 // Runs a tool while the event loop keeps serving (a service in the test answers the program
 // meanwhile); its standard output.
+// The window manager of this display (tools/wm.sh; fluxbox where none is named).
+inline QString windowManager() {
+    const QString wm = qEnvironmentVariable("BRELTO_WM");
+    return wm.isEmpty() ? QStringLiteral("fluxbox") : wm;
+}
+
+// Whether the window manager keeps every window's top edge on the screen: metacity and mutter
+// refuse a place partly above it, so a window docked at the top shows whole there.
+inline bool keepsWindowsBelowTheTop() {
+    const QString wm = windowManager();
+    return wm == u"metacity" || wm == u"mutter";
+}
+
+// Whether a window whose client area starts at `top` stands docked at the screen's top edge: partly
+// above it, or at it where the window manager allows no more.
+inline bool dockedAtTheTop(int top) { return top < 0 || (keepsWindowsBelowTheTop() && top <= 0); }
+
 inline QString tool(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
@@ -92,7 +109,15 @@ inline bool isMaximised(const QString& window) {
            states.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ"));
 }
 
-// Where the window's client area is on the screen, and whether it is mapped.
+// Whether the window manager holds the window iconic (its WM_STATE): minimised, whether the window
+// manager unmaps it (most) or keeps it mapped out of sight (mutter).
+inline bool isIconic(const QString& window) {
+    return tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
+        .contains(QStringLiteral("Iconic"));
+}
+
+// Where the window's client area is on the screen, and whether it is in sight: mapped, and not
+// held iconic.
 struct Placement {
     QRect client;
     bool viewable = false;
@@ -105,7 +130,7 @@ inline Placement placement(const QString& window) {
     };
     return {QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
                   number("Height")),
-            info.contains(QStringLiteral("IsViewable"))};
+            info.contains(QStringLiteral("IsViewable")) && !isIconic(window)};
 }
 
 // The program's icon in the notification area: its small shown window; empty when it has none.
@@ -136,6 +161,19 @@ inline FrameExtents frameExtents(const QString& window) {
 inline void clickAt(QPoint at) {
     tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                                      QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Maximises or un-maximises `window` as the window manager does it for the title bar's button:
+// under fluxbox by a click on that button (left of the close button); elsewhere, where the
+// buttons stand in other places, by asking the window manager to toggle the state, as its own
+// key or pager does. Either way the window manager changes the state, not the program.
+inline void toggleMaximisedByTheWindowManager(const QString& window, const QRect& client) {
+    if (windowManager() == u"fluxbox") {
+        clickAt(QPoint(client.right() + 1 - 28, client.top() - 11));
+        return;
+    }
+    tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), window, QStringLiteral("-b"),
+                                    QStringLiteral("toggle,maximized_vert,maximized_horz")});
 }
 
 // Brings the window to the front and types `keys` into it ("alt+F4"), as a user at the keyboard.
