@@ -338,8 +338,15 @@ bool Form::event(QEvent* event) {
         break;
     case QEvent::Show:
         m_shownOnce = true;
+        // Shown minimised (a minimised start), it is on the taskbar from the first: the minimise
+        // handler that says so runs later, and a box must not take it for on screen meanwhile.
         if (this == runtime().main)
-            runtime().mainRecord.firstShown();
+            writeMainRecord([this](MainWindowRecord& r) {
+                r.firstShown();
+                if (isMinimized())
+                    r.sendAway(MainPlace::OnTaskbar);
+                return true;
+            });
         scheduleFollowOwnerState();
         break;
     case QEvent::WindowStateChange:
