@@ -342,8 +342,9 @@ bool Form::event(QEvent* event) {
         // handler that says so runs later, and a box must not take it for on screen meanwhile.
         if (this == runtime().main)
             writeMainRecord([this](MainWindowRecord& r) {
+                const bool first = r.place() == MainPlace::NotShown;
                 r.firstShown();
-                if (isMinimized())
+                if (first && isMinimized())
                     r.sendAway(MainPlace::OnTaskbar);
                 return true;
             });

@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 
 #include <memory>
@@ -108,6 +109,28 @@ private:
 
     QString m_topic;
 };
+
+#ifdef BRELTO_SOURCE_DIR
+// Runs the disabled test `name` of this executable again on a desktop of two monitors side by
+// side (tools/twomonitors.sh), where it finds BRELTO_TWO_MONITORS set; the child finds its display
+// in DISPLAY, not in the one ctest handed this test, and its window manager is this test's.
+inline void runOnTwoMonitors(const QString& name) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("CTEST_RESOURCE_GROUP_0_DISPLAYS"));
+    env.remove(QStringLiteral("CTEST_RESOURCE_GROUP_0"));
+    env.insert(QStringLiteral("BRELTO_TWO_MONITORS"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("bash"), {QStringLiteral(BRELTO_SOURCE_DIR "/tools/twomonitors.sh"),
+                                         QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + name,
+                                         QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(10 * 60 * 1000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.right(6000).toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.right(6000).toStdString();
+}
+#endif
 
 #ifdef BRELTO_APP_PATH
 // The real program as a child process on the desktop (an X display with a window manager), and a

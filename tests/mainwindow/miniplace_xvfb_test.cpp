@@ -386,20 +386,5 @@ TEST_F(MiniPlaceTable, DISABLED_OnThisDesktop) {
 }
 
 TEST_F(MiniPlaceTable, TwoMonitorsSideBySide) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The child finds its display in DISPLAY, not in the one ctest handed this test.
-    env.remove(QStringLiteral("CTEST_RESOURCE_GROUP_0_DISPLAYS"));
-    env.remove(QStringLiteral("CTEST_RESOURCE_GROUP_0"));
-    env.insert(QStringLiteral("BRELTO_TWO_MONITORS"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("bash"), {QStringLiteral(BRELTO_SOURCE_DIR "/tools/twomonitors.sh"),
-                                         QCoreApplication::applicationFilePath(),
-                                         QStringLiteral("--gtest_filter=MiniPlaceTable.DISABLED_OnThisDesktop"),
-                                         QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForFinished(10 * 60 * 1000));
-    const QString out = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << out.right(6000).toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.right(6000).toStdString();
+    runOnTwoMonitors(QStringLiteral("MiniPlaceTable.DISABLED_OnThisDesktop"));
 }
