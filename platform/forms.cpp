@@ -783,14 +783,10 @@ void bringBack(QWidget* window, Qt::WindowStates state) {
     if (window == nullptr || !window->isWindow())
         return;
     mapAtRestoreGeometry(window);
-    window->setWindowState(state);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    showBack(window, state);
 }
 
 MainWindowRecord& mainRecord() { return runtime().mainRecord; }
-
 
 bool sendMainAway(MainPlace where) {
     Form* main = runtime().main;
@@ -819,10 +815,6 @@ QString screenNameOf(const QWidget* window) {
     const QScreen* screen = window->screen();
     return screen != nullptr ? screen->name() : QString();
 }
-
-} // namespace
-
-namespace {
 
 // Some window managers (xfwm4) take a window that maps asking to be maximised for maximised but
 // leave it at the size it mapped at. Once the window manager has mapped the main window, one that

@@ -194,12 +194,10 @@ protected:
 
 } // namespace
 
-// Open faults keep these tables off the suite for now (run them with
-// --gtest_also_run_disabled_tests): now and then the window manager's minimise of a window just
-// brought back is not heard (neither Qt nor the desktop has it iconic afterwards; fluxbox, xfwm4);
-// now and then a window un-maximised just after it came back maximised is maximised again; xfwm4
-// brings a maximised window the boss key hid back maximised in state at its normal size; under
-// mutter a window-manager minimise is not always heard as one.
+// An open fault keeps these tables off the suite for now (run them with
+// --gtest_also_run_disabled_tests): a window brought back from the tray maximised is now and then
+// mapped normal (fluxbox), and the maximise once it is mapped that mends it can come after the
+// table's own un-maximise of the window just brought back.
 TEST_F(MainPlaceTable, DISABLED_OneScreen) { runTable(false); }
 
 // Run by TwoMonitorsSideBySide on a desktop of two monitors.
