@@ -34,6 +34,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-arphic-uming fonts-wqy-microhei
     xvfb xauth fluxbox xdotool x11-utils x11-xserver-utils curl openssl
+    openbox icewm metacity xfwm4 mutter trayer dbus-daemon python3
     libxcb1-dev
     clang
 )

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command on a desktop of two monitors side by side, each 1280 x 800: one virtual screen of
-# 2560 x 800 split into two RandR monitors (the first the primary), with fluxbox, whose toolbar
-# (the taskbar) stands on the first monitor. The display and the window manager end with the
-# command; its exit status is this script's.
+# 2560 x 800 split into two RandR monitors (the first the primary), with BRELTO_WM (default
+# fluxbox, see wm.sh), whose taskbar stands on the first monitor. The display and the window
+# manager end with the command; its exit status is this script's.
 #   bash tools/twomonitors.sh COMMAND...
 set -u
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs a command on the current X display with a window manager (fluxbox, which has a tray), as a
-# user's desktop has one; the window manager ends with the command.
+# Runs a command on the current X display with a window manager and a tray (BRELTO_WM, default
+# fluxbox; see wm.sh), as a user's desktop has them; the window manager ends with the command.
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/wm.sh"
 start_wm
