@@ -16,6 +16,7 @@
 #include "platform/forms.h"
 #include "platform/x11window.h"
 #include "tests/mainwindow/mainondisplay.h"
+#include "tests/support/wmstate.h"
 
 #include <QCursor>
 #include <QListWidget>
@@ -197,26 +198,31 @@ protected:
         pointerAway();
     }
 
-    // Waits until the X server has the Mini at `expected` (docked or not as said); a failure
-    // names the place it has instead.
+    // Waits until the X server has the Mini at `expected` (docked or not as said), mapped by the
+    // window manager; a failure names the place it has instead.
     static void expectPlace(QPoint expected, bool docked, const std::string& row) {
         std::optional<QPoint> seen;
-        const bool there = waitUntil(
-            [&] {
-                seen = platform::isLoaded<MiniForm>() && Mini().isVisible() ? platform::placeOnDesktop(&Mini()) : std::nullopt;
-                return seen == expected && Mini().Ishide == docked;
-            },
-            5000);
-        EXPECT_TRUE(there) << row << ": expected " << (docked ? "docked " : "free ") << expected.x() << ","
-                           << expected.y() << ", X has " << (seen ? seen->x() : -9999) << ","
-                           << (seen ? seen->y() : -9999) << (platform::isLoaded<MiniForm>() && Mini().Ishide
-                                                                 ? " docked"
-                                                                 : " free");
-        // Still there a moment later, past a quote refresh's worth of the watch.
+        const auto there = [&] {
+            seen = platform::isLoaded<MiniForm>() && Mini().isVisible() ? platform::placeOnDesktop(&Mini()) : std::nullopt;
+            return seen == expected && Mini().Ishide == docked && platform::mappedOnDesktop(&Mini()).value_or(false) &&
+                   !platform::iconicOnDesktop(&Mini()).value_or(true);
+        };
+        const auto seenText = [&] {
+            return std::to_string(seen ? seen->x() : -9999) + "," + std::to_string(seen ? seen->y() : -9999) +
+                   (platform::isLoaded<MiniForm>() && Mini().Ishide ? " docked" : " free");
+        };
+        const bool settled = waitUntil(there, kPatienceMs);
+        EXPECT_TRUE(settled) << row << ": expected " << (docked ? "docked " : "free ") << expected.x() << ","
+                             << expected.y() << ", X has " << seenText();
+        if (!settled)
+            return;
+        // A look later, past a quote refresh's worth of the watch: the Mini means to stand where it
+        // stood, and stands there once what the window manager may still have been doing with it
+        // as it mapped it (a busy machine's window manager can be late) is undone.
         platform::pauseMs(120);
-        if (there) {
-            EXPECT_EQ(platform::placeOnDesktop(&Mini()), expected) << row << ": moved after settling";
-        }
+        const QPoint meant(Mini().placement().at().x() / 15, Mini().placement().at().y() / 15);
+        EXPECT_EQ(meant, expected) << row << ": its place changed after settling";
+        EXPECT_TRUE(waitUntil(there, kPatienceMs)) << row << ": moved after settling, X has " << seenText();
     }
 
     void runTable(bool twoMonitors);
@@ -322,8 +328,11 @@ void MiniPlaceTable::runTable(bool twoMonitors) {
                 break;
             case Event::BossKeyTwice:
                 ShowHideMain();
-                ASSERT_TRUE(waitUntil([] { return !Mini().isVisible(); }, kPatienceMs)) << row;
-                platform::pauseMs(100);
+                // The second press once the window manager has let the Mini go, as a user's hand is
+                // slower than a window manager on a busy machine.
+                ASSERT_TRUE(waitUntil([] { return !Mini().isVisible() && withdrawnByWindowManager(Mini()); },
+                                      kPatienceMs))
+                    << row;
                 ShowHideMain();
                 ASSERT_TRUE(waitUntil([] { return Mini().isVisible(); }, kPatienceMs)) << row;
                 pointerAway();
