@@ -247,6 +247,8 @@ TEST_F(DesktopChanges, TheMiniStaysOnScreenWhileTheMainWindowIsAway) {
 TEST_F(DesktopChanges, AMoveOfTheMiniThroughTheWindowManagerStands) {
     // Above the main window, where the pointer reaches it.
     ASSERT_TRUE(logIn(QStringLiteral("InAllTop=1\r\n")));
+    // The log-in's notices, which stand over the middle of the screen, answered.
+    closeBoxes();
     MiniForm& mini = Mini();
     mini.moveTo(QPoint(500, 300) * 15);
     ASSERT_TRUE(waitUntil([&] { return onDesktop(mini).client.topLeft() == QPoint(500, 300); }, kPatienceMs))
