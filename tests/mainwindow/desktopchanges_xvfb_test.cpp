@@ -3,8 +3,9 @@
 // screen while the main window is minimised or in the tray and goes only with the boss key; a move
 // of the Mini made through the window manager (a drag with its modifier key) stands; a monitor
 // that goes takes no window with it (two monitors, tools/twomonitors.sh); on a 640 x 480 screen
-// (tools/onescreen.sh) the settings dialog keeps inside the work area and the top-most Mini covers
-// none of its buttons. The program runs in this process; the desktops of their own are virtual
+// (tools/onescreen.sh) the settings dialog keeps inside the work area (where its fixed size and a
+// tall title bar do not fit, its title at the top and its buttons above the taskbar) and the
+// top-most Mini covers none of its buttons. The program runs in this process; the desktops of their own are virtual
 // screens that this executable runs on again. Pictures: <build dir>/gallery/desktopchanges/*.png.
 #include "common/windowutil.h"
 #include "companions/custring.h"
@@ -91,6 +92,52 @@ xcb_window_t frontWindowAt(QPoint at) {
     }
     free(tree);
     return front;
+}
+
+// Where the X server has a top-level window of the desktop (relative to the root).
+QPoint topLeftOnDesktop(xcb_window_t id) {
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), id), nullptr);
+    const QPoint at = g != nullptr ? QPoint(g->x, g->y) : QPoint(-99999, -99999);
+    free(g);
+    return at;
+}
+
+// Whether the window manager moves a window's frame as the pointer goes (rather than an outline
+// that becomes the window's place once the button is up, as fluxbox does by default).
+bool framesFollowTheDrag() { return windowManager() != u"fluxbox"; }
+
+// The user drags `window` with the window manager's own move: the modifier key held, the button
+// pressed at `grab`, the window dropped with the pointer at `drop`. As a user's hand, the pointer
+// goes on only once the window manager has taken the drag: it takes it once it has read the press
+// and a move (events sent in one burst may all be read after the button is up, a click to it),
+// so the pointer is nudged until the frame follows it.
+bool dragThroughWindowManager(const QWidget& window, QPoint grab, QPoint drop) {
+    const xcb_window_t frame = topLevelOf(nativeOf(window));
+    const QPoint frameAt = topLeftOnDesktop(frame);
+    const QString modifier = moveModifier();
+    const auto pointerTo = [](QPoint at) {
+        return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    };
+    if (!xdotool({QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y()),
+                  QStringLiteral("keydown"), modifier, QStringLiteral("mousedown"), QStringLiteral("1")}))
+        return false;
+    bool taken = true;
+    if (framesFollowTheDrag()) {
+        const QPoint halfway = grab + (drop - grab) / 2;
+        int nudge = 0;
+        taken = waitUntil(
+            [&] {
+                const QPoint at = halfway + QPoint(nudge++ % 2, 0);
+                return pointerTo(at) && topLeftOnDesktop(frame) == frameAt + (at - grab);
+            },
+            kPatienceMs);
+        taken = taken && pointerTo(drop) &&
+                waitUntil([&] { return topLeftOnDesktop(frame) == frameAt + (drop - grab); }, kPatienceMs);
+    } else {
+        taken = pointerTo(grab + (drop - grab) / 2) && pointerTo(drop);
+    }
+    const bool released = xdotool({QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("keyup"), modifier});
+    return taken && released;
 }
 
 // A window on the desktop as the X server has it: its own area, and whether it is in sight (mapped
@@ -220,7 +267,10 @@ TEST_F(DesktopChanges, TheMiniStaysOnScreenWhileTheMainWindowIsAway) {
                     return road.keepTaskbarEntry ? platform::iconicOnDesktop(&main).value_or(false)
                                                  : !main.isVisible() && !platform::mappedOnDesktop(&main).value_or(true);
                 },
-                kPatienceMs));
+                kPatienceMs))
+                << "the main window " << (main.isVisible() ? "shown" : "hidden") << ", "
+                << (platform::mappedOnDesktop(&main).value_or(false) ? "mapped" : "unmapped") << ", "
+                << (platform::iconicOnDesktop(&main).value_or(false) ? "iconic" : "not iconic") << " on the desktop";
             // What the window manager does to the windows of the group it does as it minimises; the
             // program's own answer (into the tray) came after that.
             EXPECT_TRUE(onDesktop(mini).inSight) << "the Mini left with the main window";
@@ -257,13 +307,10 @@ TEST_F(DesktopChanges, AMoveOfTheMiniThroughTheWindowManagerStands) {
         const QRect before = onDesktop(mini).client;
         const QPoint grab = before.topLeft() + QPoint(20, before.height() / 2);
         const QPoint drop = grab + by;
-        const QString modifier = moveModifier();
-        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y()),
-                             QStringLiteral("keydown"), modifier, QStringLiteral("mousedown"), QStringLiteral("1"),
-                             QStringLiteral("mousemove"), QString::number(grab.x() + by.x() / 2),
-                             QString::number(grab.y() + by.y() / 2), QStringLiteral("mousemove"),
-                             QString::number(drop.x()), QString::number(drop.y()), QStringLiteral("mouseup"),
-                             QStringLiteral("1"), QStringLiteral("keyup"), modifier}));
+        const bool onTop = frontWindowAt(grab) == topLevelOf(nativeOf(mini));
+        ASSERT_TRUE(dragThroughWindowManager(mini, grab, drop))
+            << "the window manager took no drag of the Mini at " << text(before) << " (in front at the grab: "
+            << (onTop ? "the Mini" : "another window") << ")";
         const QPoint dropped = before.topLeft() + by;
         const std::string row = "moved by " + std::to_string(by.x()) + "," + std::to_string(by.y());
         // Where the user left it, the X server and the Mini's own place agree.
@@ -294,8 +341,18 @@ TEST_F(DesktopChanges, DISABLED_AMonitorThatGoes) {
     MainForm& main = Main();
     // The main window on the right monitor, with the settings and an alert pop-up on it.
     main.showNormal();
+    // A window manager that takes its time to make the window normal again ignores a move asked
+    // for while it still has it maximised.
+    ASSERT_TRUE(waitUntil([&] { return !platform::maximisedOnDesktop(&main).value_or(true); }, kPatienceMs));
     main.setGeometry(1280 + 140, 60, 1000, 620);
-    ASSERT_TRUE(waitUntil([&] { return onDesktop(main).client.left() >= 1280; }, kPatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return onDesktop(main).client.left() >= 1280; }, kPatienceMs))
+        << "the main window at " << text(onDesktop(main).client) << " (frame " << text(main.frameGeometry())
+        << "), screens' work areas: " << [] {
+               std::string areas;
+               for (const platform::ScreenArea& s : platform::desktopScreens())
+                   areas += text(s.geometry) + " has " + text(s.workArea) + "; ";
+               return areas;
+           }();
     main.openSettings();
     showCustRing(QStringLiteral("黄金 已到 350.00"), &main);
     QWidget* windows[] = {&main, &mainSet(), &custRing()};
@@ -322,7 +379,14 @@ TEST_F(DesktopChanges, DISABLED_AMonitorThatGoes) {
                 QStringLiteral("a-monitor-gone.png"), QStringLiteral("desktopchanges"));
 }
 
+// xfwm4 sees only the monitors that have an output, and the virtual display's second monitor has
+// none: it keeps every window on the first (a program's move and the user's drag alike stop at its
+// edge), so the two monitors cannot be set up there.
+bool seesBothMonitors() { return windowManager() != u"xfwm4"; }
+
 TEST_F(DesktopChanges, AMonitorThatGoesTakesNoWindowWithIt) {
+    if (!seesBothMonitors())
+        GTEST_SKIP() << "xfwm4 keeps windows off a monitor without an output, as the virtual display's second is";
     runOnDesktop(QStringLiteral("AMonitorThatGoes"), {QStringLiteral(BRELTO_SOURCE_DIR "/tools/twomonitors.sh")});
 }
 
@@ -342,9 +406,30 @@ TEST_F(DesktopChanges, DISABLED_SettingsOnASmallScreen) {
     main.openSettings();
     MainSet& dialog = mainSet();
     ASSERT_TRUE(waitUntil([&] { return onDesktop(dialog).inSight; }, kPatienceMs));
-    // Inside the work area, frame and all, once the window manager has framed it.
-    EXPECT_TRUE(waitUntil([&] { return area.contains(frameOnDesktop(dialog)); }, kPatienceMs))
+    // Inside the work area, frame and all, once the window manager has framed it. Its size is
+    // fixed: where its title bar makes it taller than the work area (a window manager with a tall
+    // title bar), its title stands at the top of the work area and only the bottom of its frame,
+    // below its buttons, reaches under the taskbar.
+    const auto inPlace = [&] {
+        const QRect frame = frameOnDesktop(dialog);
+        if (frame.height() <= area.height())
+            return area.contains(frame);
+        return frame.top() == area.top() && frame.left() >= area.left() && frame.right() <= area.right();
+    };
+    EXPECT_TRUE(waitUntil(inPlace, kPatienceMs))
         << "the dialog at " << text(frameOnDesktop(dialog)) << ", the work area " << text(area);
+    // Its buttons above the taskbar, as far as its size lets them: with a title bar of 37 pixels
+    // (metacity, mutter) the dialog is 11 pixels taller than a 456-pixel work area, and the
+    // buttons' lowest 3 pixels reach under the taskbar; the rest of them stays in reach.
+    const QRect frame = frameOnDesktop(dialog);
+    const int overflow = std::max(0, frame.height() - area.height());
+    for (const SkinButton* button : {dialog.CommandButton1, dialog.CommandButton2}) {
+        const QRect onScreen(onDesktop(dialog).client.topLeft() + button->mapTo(&dialog, QPoint(0, 0)), button->size());
+        EXPECT_LE(onScreen.bottom() - area.bottom(), overflow)
+            << button->caption().toStdString() << " at " << text(onScreen) << ", the work area " << text(area);
+        EXPECT_GE((onScreen & area).height() * 4, onScreen.height() * 3)
+            << button->caption().toStdString() << " at " << text(onScreen) << " is mostly under the taskbar";
+    }
     // Its buttons are in front where the Mini lies over them: a click on them reaches the dialog.
     const xcb_window_t dialogOnDesktop = topLevelOf(nativeOf(dialog));
     for (const SkinButton* button : {dialog.CommandButton1, dialog.CommandButton2}) {

@@ -78,6 +78,10 @@ const char* nameOf(Event e) {
 
 // The bottom of the desktop's work area as the window manager states it (its taskbar on the
 // first screen).
+// Whether the desktop's window manager keeps every window inside the work area (tools/wm.sh names
+// it).
+bool keepsWindowsInside() { return qEnvironmentVariable("BRELTO_WM", QStringLiteral("fluxbox")) != u"fluxbox"; }
+
 int workAreaBottom() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* c = x11->connection();
@@ -199,13 +203,27 @@ protected:
     }
 
     // Waits until the X server has the Mini at `expected` (docked or not as said), mapped by the
-    // window manager; a failure names the place it has instead.
+    // window manager; a failure names the place it has instead. A window manager that keeps every
+    // window inside the work area (all those tested but fluxbox) refuses the Mini a place behind
+    // the screen's edge (docked) or over the taskbar (dropped low): it stands where that window
+    // manager allows, between its place and its place kept inside the work area, and the Mini
+    // leaves it there rather than fight.
     static void expectPlace(QPoint expected, bool docked, const std::string& row) {
         std::optional<QPoint> seen;
+        const auto allowed = [&](QPoint at) {
+            if (at == expected)
+                return true;
+            if (!keepsWindowsInside())
+                return false;
+            const QRect meant(expected, Mini().size());
+            const QPoint inside = platform::keptInside(meant, platform::workAreaFor(meant, platform::desktopScreens()));
+            return at.x() >= std::min(expected.x(), inside.x()) && at.x() <= std::max(expected.x(), inside.x()) &&
+                   at.y() >= std::min(expected.y(), inside.y()) && at.y() <= std::max(expected.y(), inside.y());
+        };
         const auto there = [&] {
             seen = platform::isLoaded<MiniForm>() && Mini().isVisible() ? platform::placeOnDesktop(&Mini()) : std::nullopt;
-            return seen == expected && Mini().Ishide == docked && platform::mappedOnDesktop(&Mini()).value_or(false) &&
-                   !platform::iconicOnDesktop(&Mini()).value_or(true);
+            return seen && allowed(*seen) && Mini().Ishide == docked &&
+                   platform::mappedOnDesktop(&Mini()).value_or(false) && !platform::iconicOnDesktop(&Mini()).value_or(true);
         };
         const auto seenText = [&] {
             return std::to_string(seen ? seen->x() : -9999) + "," + std::to_string(seen ? seen->y() : -9999) +
@@ -221,7 +239,8 @@ protected:
         // as it mapped it (a busy machine's window manager can be late) is undone.
         platform::pauseMs(120);
         const QPoint meant(Mini().placement().at().x() / 15, Mini().placement().at().y() / 15);
-        EXPECT_EQ(meant, expected) << row << ": its place changed after settling";
+        EXPECT_TRUE(allowed(meant)) << row << ": its place changed after settling, to " << meant.x() << ","
+                                    << meant.y();
         EXPECT_TRUE(waitUntil(there, kPatienceMs)) << row << ": moved after settling, X has " << seenText();
     }
 
@@ -395,6 +414,10 @@ TEST_F(MiniPlaceTable, DISABLED_OnThisDesktop) {
 }
 
 TEST_F(MiniPlaceTable, TwoMonitorsSideBySide) {
+    // xfwm4 sees only the monitors that have an output, and the virtual display's second monitor
+    // has none: it keeps every window on the first monitor.
+    if (qEnvironmentVariable("BRELTO_WM") == u"xfwm4")
+        GTEST_SKIP() << "xfwm4 keeps windows off a monitor without an output, as the virtual display's second is";
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The child finds its display in DISPLAY, not in the one ctest handed this test.
