@@ -150,31 +150,68 @@ void keepWithinScreens() {
 }
 
 // Runs `framed` once the window manager has taken a window just shown on (its frame known), the
-// first time it is exposed after the show.
+// first time it is exposed after the show, and again whenever the window manager gives it another
+// frame while it stays shown: a busy window manager may frame a window after it first showed it,
+// and say what its frame is only later still.
 class OnceFramed : public QObject {
 public:
-    OnceFramed(QWindow* window, std::function<void()> framed) : QObject(window), m_framed(std::move(framed)) {
+    OnceFramed(QWidget* widget, QWindow* window, std::function<void()> framed)
+        : QObject(window), m_widget(widget), m_framed(std::move(framed)) {
         window->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* window = static_cast<QWindow*>(watched);
-        if (event->type() == QEvent::Expose && window->isExposed()) {
-            window->removeEventFilter(this);
-            QMetaObject::invokeMethod(this, [this] {
-                guarded("Form_Framed", m_framed);
-                deleteLater();
-            }, Qt::QueuedConnection);
-        } else if (event->type() == QEvent::Hide) {
+        switch (event->type()) {
+        case QEvent::Expose:
+            if (window->isExposed())
+                m_exposed = true;
+            checkSoon();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            checkSoon();
+            break;
+        case QEvent::Hide:
             window->removeEventFilter(this);
             deleteLater();
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
+    [[nodiscard]] QMargins margins() const {
+        const QRect inner = m_widget->geometry();
+        const QRect outer = m_widget->frameGeometry();
+        return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                outer.bottom() - inner.bottom()};
+    }
+
+    // Looked at once what came with the event (the frame's extents) is read.
+    void checkSoon() {
+        if (m_queued || !m_exposed)
+            return;
+        m_queued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_queued = false;
+            if (m_widget == nullptr || (m_ran && margins() == m_margins))
+                return;
+            m_ran = true;
+            m_margins = margins();
+            guarded("Form_Framed", m_framed);
+        }, Qt::QueuedConnection);
+    }
+
+    QPointer<QWidget> m_widget;
     std::function<void()> m_framed;
+    bool m_exposed = false;
+    bool m_queued = false;
+    bool m_ran = false;
+    QMargins m_margins;
 };
 
 // Brings a window in front with the focus. A modal box asked for before it, still waiting for its
@@ -562,7 +599,7 @@ void Form::keepOnceFramed() {
     if (handle == nullptr)
         return;
     const QPointer<Form> self(this);
-    new OnceFramed(handle, [self] {
+    new OnceFramed(this, handle, [self] {
         if (self == nullptr || !self->isVisible())
             return;
         keepInWorkArea(self);

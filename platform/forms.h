@@ -157,8 +157,8 @@ private:
     // so that it can stand in front of it.
     void takeLayer();
     [[nodiscard]] bool takesCoveredLayer() const;
-    // Once the window manager has framed the window just shown: kept inside the work area, and in
-    // front of the top-most mini window where that covers it.
+    // Once the window manager has framed the window just shown, and again when it frames it anew:
+    // kept inside the work area, and in front of the top-most mini window where that covers it.
     void keepOnceFramed();
 
     OwnedKind m_kind = OwnedKind::Tool;

@@ -341,9 +341,6 @@ TEST_F(DesktopChanges, DISABLED_AMonitorThatGoes) {
     MainForm& main = Main();
     // The main window on the right monitor, with the settings and an alert pop-up on it.
     main.showNormal();
-    // A window manager that takes its time to make the window normal again ignores a move asked
-    // for while it still has it maximised.
-    ASSERT_TRUE(waitUntil([&] { return !platform::maximisedOnDesktop(&main).value_or(true); }, kPatienceMs));
     main.setGeometry(1280 + 140, 60, 1000, 620);
     ASSERT_TRUE(waitUntil([&] { return onDesktop(main).client.left() >= 1280; }, kPatienceMs))
         << "the main window at " << text(onDesktop(main).client) << " (frame " << text(main.frameGeometry())
