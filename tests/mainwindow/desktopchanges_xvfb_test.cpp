@@ -125,10 +125,13 @@ bool dragThroughWindowManager(const QWidget& window, QPoint grab, QPoint drop) {
     if (framesFollowTheDrag()) {
         const QPoint halfway = grab + (drop - grab) / 2;
         int nudge = 0;
+        // A window manager behind the pointer has the frame at the nudge before.
         taken = waitUntil(
             [&] {
-                const QPoint at = halfway + QPoint(nudge++ % 2, 0);
-                return pointerTo(at) && topLeftOnDesktop(frame) == frameAt + (at - grab);
+                if (!pointerTo(halfway + QPoint(nudge++ % 2, 0)))
+                    return false;
+                const QPoint by = topLeftOnDesktop(frame) - frameAt - (halfway - grab);
+                return by == QPoint(0, 0) || by == QPoint(1, 0);
             },
             kPatienceMs);
         taken = taken && pointerTo(drop) &&
