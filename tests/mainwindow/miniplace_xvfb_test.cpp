@@ -253,7 +253,10 @@ void MiniPlaceTable::runTable(bool twoMonitors) {
     const QRect first(0, 0, 1280, 800);
     const QRect second = twoMonitors ? QRect(1280, 0, 1280, 800) : first;
     const QRect outer = twoMonitors ? second : first; // the screen with the desktop's right edge
-    const int workBottom = workAreaBottom();
+    // A tray of its own (trayer) on a busy machine can take its place after the window manager
+    // is up: its strut comes when it does.
+    int workBottom = 0;
+    waitUntil([&] { return (workBottom = workAreaBottom()) < 800; }, kPatienceMs);
     ASSERT_GT(workBottom, 600);
     ASSERT_LT(workBottom, 800) << "no taskbar on the first screen";
     // The other windows the program places keep to the same work area: one about as tall as it,
