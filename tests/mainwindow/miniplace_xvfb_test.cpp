@@ -138,8 +138,10 @@ protected:
         if (!atStart && !waitUntil([&login] { return login.Command1->isEnabled(); }, kPatienceMs))
             return false;
         login.Command2_Click();
+        // Until the first complete load is in, each refresh takes the Mini's rows from the stored
+        // settings again: the rows are set once it is.
         if (!waitUntil([] { return MainStarted && platform::isLoaded<MainForm>() && platform::isLoaded<MiniForm>() &&
-                                   Mini().isVisible() && ProdCount > kRows; },
+                                   Mini().isVisible() && ProdCount > kRows && AllDataLoaded; },
                        kPatienceMs))
             return false;
         Main().showNormal();
@@ -165,7 +167,7 @@ protected:
         platform::pauseMs(0);
         // What a new process starts with.
         ConfigLoaded = LoggedIn = IsVip = MainStarted = UseRealtime = PushLost = false;
-        LogoutPending = LoggedInThisRun = LogoutUnderWay = false;
+        LogoutPending = LoggedInThisRun = LogoutUnderWay = AllDataLoaded = false;
         UserName.clear();
     }
 
