@@ -70,8 +70,13 @@ const MiniForm* MiniHwnd = nullptr;
 
 } // namespace
 
-MiniForm::MiniForm() : platform::Form(Qt::Tool | Qt::FramelessWindowHint) {
+// A plain window rather than a tool window: Qt makes a tool window without owner transient for the
+// program's group, and some window managers minimise a group's transients with its main window,
+// where this one is to stay on screen. It keeps out of the taskbar by its own hints.
+MiniForm::MiniForm() : platform::Form(Qt::Window | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Docked, it lies behind the desktop's edge; its placement follows the screens by its rules.
+    platform::setPlacesItself(this);
     setWindowTitle(QStringLiteral("Mini"));
     setMouseTracking(true);
     m_timer.setInterval(kTickMs);
@@ -333,12 +338,19 @@ void MiniForm::mousePressEvent(QMouseEvent* event) {
 }
 
 void MiniForm::mouseMoveEvent(QMouseEvent* event) {
+    m_moves.pointerOver(event->buttons() != Qt::NoButton);
     if (m_dragging && (event->buttons() & Qt::LeftButton)) {
         moveTo((event->globalPosition().toPoint() - m_dragOffset) * 15);
         return;
     }
     if (Ishide)
         ShowMe();
+}
+
+void MiniForm::enterEvent(QEnterEvent* event) {
+    platform::Form::enterEvent(event);
+    // Heard also where the moves that follow it are merged away (a busy program hears them late).
+    m_moves.pointerOver(event->buttons() != Qt::NoButton);
 }
 
 void MiniForm::mouseReleaseEvent(QMouseEvent* event) {
@@ -379,7 +391,8 @@ void MiniForm::moveEvent(QMoveEvent* event) {
             moveTo(clientAt() * 15);
         return;
     }
-    switch (m_moves.reported(clientAt(), placed, platform::pointerButtonHeld())) {
+    const bool pointerOnWindow = QRect(clientAt(), size()).contains(QCursor::pos());
+    switch (m_moves.reported(clientAt(), placed, platform::pointerButtonHeld(), pointerOnWindow)) {
     case mini::MoveReports::Verdict::Nothing:
         return;
     case mini::MoveReports::Verdict::Restore:

@@ -109,6 +109,129 @@ void takeBoxLayer(QWidget* box, bool topMostOfItsOwn) {
     setStaysOnTop(box, topMostOfItsOwn || olderTopMostBoxInSight(box));
 }
 
+bool isPopupType(const QWidget* window) {
+    const Qt::WindowType type = window->windowType();
+    return type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop;
+}
+
+// Whether a top-most window of the program's own without owner (the mini window, kept above all
+// others) covers part of `frame`: a window there stands in front of it only from the same layer.
+bool coveredByTopMostFreeWindow(const QWidget* window, const QRect& frame) {
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != window && w->isVisible() && !w->isMinimized() && w->parentWidget() == nullptr && askedAt(w) == 0 &&
+            !isPopupType(w) && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+            w->frameGeometry().intersects(frame))
+            return true;
+    return false;
+}
+
+constexpr char kPlacesItself[] = "brelto_placesItself";
+
+// Keeps the shown windows inside the work areas of the screens there are, after every change of
+// the screens; the changes of one moment (a monitor's going and the work area's new size) are
+// answered once.
+class ScreenKeeper : public QObject {
+public:
+    ScreenKeeper() : QObject(qGuiApp) {
+        m_pass.setSingleShot(true);
+        m_pass.setInterval(0);
+        connect(&m_pass, &QTimer::timeout, this, [] {
+            guarded("Forms_ScreensChanged", [] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    keepInWorkArea(w);
+            });
+        });
+        connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+            follow(screen);
+            m_pass.start();
+        });
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { m_pass.start(); });
+        for (QScreen* screen : QGuiApplication::screens())
+            follow(screen);
+    }
+
+private:
+    void follow(QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { m_pass.start(); });
+        connect(screen, &QScreen::availableGeometryChanged, this, [this] { m_pass.start(); });
+    }
+
+    QTimer m_pass;
+};
+
+void keepWithinScreens() {
+    if (qGuiApp == nullptr)
+        return;
+    static QPointer<ScreenKeeper> keeper;
+    if (keeper == nullptr)
+        keeper = new ScreenKeeper;
+}
+
+// Runs `framed` once the window manager has taken a window just shown on (its frame known), the
+// first time it is exposed after the show, and again whenever the window manager gives it another
+// frame while it stays shown: a busy window manager may frame a window after it first showed it,
+// and say what its frame is only later still.
+class OnceFramed : public QObject {
+public:
+    OnceFramed(QWidget* widget, QWindow* window, std::function<void()> framed)
+        : QObject(window), m_widget(widget), m_framed(std::move(framed)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWindow*>(watched);
+        switch (event->type()) {
+        case QEvent::Expose:
+            if (window->isExposed())
+                m_exposed = true;
+            checkSoon();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            checkSoon();
+            break;
+        case QEvent::Hide:
+            window->removeEventFilter(this);
+            deleteLater();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    [[nodiscard]] QMargins margins() const {
+        const QRect inner = m_widget->geometry();
+        const QRect outer = m_widget->frameGeometry();
+        return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                outer.bottom() - inner.bottom()};
+    }
+
+    // Looked at once what came with the event (the frame's extents) is read.
+    void checkSoon() {
+        if (m_queued || !m_exposed)
+            return;
+        m_queued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_queued = false;
+            if (m_widget == nullptr || (m_ran && margins() == m_margins))
+                return;
+            m_ran = true;
+            m_margins = margins();
+            guarded("Form_Framed", m_framed);
+        }, Qt::QueuedConnection);
+    }
+
+    QPointer<QWidget> m_widget;
+    std::function<void()> m_framed;
+    bool m_exposed = false;
+    bool m_queued = false;
+    bool m_ran = false;
+    QMargins m_margins;
+};
+
 // Brings a window in front with the focus. A modal box asked for before it, still waiting for its
 // answer, does not block it: the wait is for that box's answer, not for the news that came after.
 // (Qt's modality only spares the modal window's transient children; the window manager keeps the
@@ -184,8 +307,11 @@ private:
 
 } // namespace
 
-Form::Form(Qt::WindowFlags flags) : QWidget(nullptr, flags | Qt::Window), m_freeType(windowType()) {
+Form::Form(Qt::WindowFlags flags)
+    : QWidget(nullptr, flags | Qt::Window), m_freeType(windowType()),
+      m_topMostByDesign(flags.testFlag(Qt::WindowStaysOnTopHint)) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    keepWithinScreens();
     runtime().loaded.append(this);
     followOwner(this);
     announceTitle(this);
@@ -277,8 +403,7 @@ void Form::showForm(QWidget* owner, bool modal) {
         // Asked for again while it is iconic: back on screen, not merely brought forward.
         if (isMinimized())
             setWindowState(windowState() & ~Qt::WindowMinimized);
-        if (isBox(m_kind))
-            takeBoxLayer(this, isTopMostBox(m_kind));
+        takeLayer();
         show();
         standInFront(this);
         return;
@@ -295,8 +420,7 @@ void Form::showForm(QWidget* owner, bool modal) {
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     QPointer<Form> self(this);
     m_awayWithOwner = false;
-    if (isBox(m_kind))
-        takeBoxLayer(this, isTopMostBox(m_kind));
+    takeLayer();
     show();
     // A box that waited for its owner may find newer ones there: the newest stays in front.
     if (isBox(m_kind) && owner != nullptr) {
@@ -349,6 +473,8 @@ bool Form::event(QEvent* event) {
                 return true;
             });
         scheduleFollowOwnerState();
+        if (!event->spontaneous())
+            keepOnceFramed();
         break;
     case QEvent::WindowStateChange:
         scheduleFollowOwnerState();
@@ -452,8 +578,7 @@ bool Form::follow(OwnerState state) {
         if (m_modal)
             setWindowModality(Qt::ApplicationModal);
         m_awayWithOwner = false;
-        if (isBox(m_kind))
-            takeBoxLayer(this, isTopMostBox(m_kind));
+        takeLayer();
         show();
         raise();
         m_focusWhenOwnerActive = isBox(m_kind);
@@ -487,6 +612,36 @@ bool Form::follow(OwnerState state) {
 }
 
 void Form::focusNewestBox() { focusNewestBoxOf(this); }
+
+bool Form::takesCoveredLayer() const {
+    return !isBox(m_kind) && !m_topMostByDesign && parentWidget() != nullptr && !isPopupType(this);
+}
+
+void Form::takeLayer() {
+    if (isBox(m_kind))
+        takeBoxLayer(this, isTopMostBox(m_kind));
+    else if (takesCoveredLayer())
+        setStaysOnTop(this, coveredByTopMostFreeWindow(this, frameGeometry()));
+}
+
+void Form::keepOnceFramed() {
+    QWindow* handle = windowHandle();
+    if (handle == nullptr)
+        return;
+    const QPointer<Form> self(this);
+    new OnceFramed(this, handle, [self] {
+        if (self == nullptr || !self->isVisible())
+            return;
+        keepInWorkArea(self);
+        // Its frame known and its place kept, a window the top-most mini window covers comes in
+        // front of it.
+        if (self->takesCoveredLayer() && !self->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+            coveredByTopMostFreeWindow(self, self->frameGeometry())) {
+            setStaysOnTop(self, true);
+            self->raise();
+        }
+    });
+}
 
 void Form::mapAgain() {
     if (!isVisible())
@@ -697,14 +852,61 @@ Qt::WindowFlags ownedWindowFlags(Qt::WindowFlags flags, Qt::WindowType freeType,
 QPoint centredOn(const QRect& frame, const QRect& owner, const QRect& available) {
     QRect placed = frame;
     placed.moveCenter(owner.center());
-    if (available.isValid()) {
-        // The title bar stays reachable: right and bottom edges first, then left and top.
-        placed.moveRight(std::min(placed.right(), available.right()));
-        placed.moveBottom(std::min(placed.bottom(), available.bottom()));
-        placed.moveLeft(std::max(placed.left(), available.left()));
-        placed.moveTop(std::max(placed.top(), available.top()));
-    }
+    return keptInside(placed, available);
+}
+
+QPoint keptInside(const QRect& frame, const QRect& available) {
+    if (!available.isValid())
+        return frame.topLeft();
+    QRect placed = frame;
+    // The title bar stays reachable: right and bottom edges first, then left and top.
+    placed.moveRight(std::min(placed.right(), available.right()));
+    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+    placed.moveLeft(std::max(placed.left(), available.left()));
+    placed.moveTop(std::max(placed.top(), available.top()));
     return placed.topLeft();
+}
+
+QRect workAreaFor(const QRect& frame, const std::vector<ScreenArea>& screens) {
+    const ScreenArea* most = nullptr;
+    qint64 mostShare = 0;
+    const ScreenArea* nearest = nullptr;
+    qint64 nearestDistance = 0;
+    for (const ScreenArea& s : screens) {
+        const QRect common = frame & s.geometry;
+        const qint64 share = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (share > mostShare) {
+            most = &s;
+            mostShare = share;
+        }
+        const qint64 dx = std::max({0, s.geometry.left() - frame.right(), frame.left() - s.geometry.right()});
+        const qint64 dy = std::max({0, s.geometry.top() - frame.bottom(), frame.top() - s.geometry.bottom()});
+        const qint64 distance = dx * dx + dy * dy;
+        if (nearest == nullptr || distance < nearestDistance) {
+            nearest = &s;
+            nearestDistance = distance;
+        }
+    }
+    if (most != nullptr)
+        return most->workArea;
+    return nearest != nullptr ? nearest->workArea : QRect();
+}
+
+void keepInWorkArea(QWidget* window) {
+    if (window == nullptr || !window->isWindow() || !window->isVisible() || isPopupType(window) ||
+        window->property(kPlacesItself).toBool())
+        return;
+    if (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QRect frame = window->frameGeometry();
+    const QPoint at = keptInside(frame, workAreaFor(frame, desktopScreens()));
+    if (at != frame.topLeft())
+        window->move(at);
+}
+
+void setPlacesItself(QWidget* window) {
+    if (window != nullptr)
+        window->setProperty(kPlacesItself, true);
 }
 
 QWidget* boxOwner(QWidget* owner) {

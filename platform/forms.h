@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/mainrecord.h"
+#include "platform/desktop.h"
 
 #include <QList>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
+#include <vector>
 
 class QCloseEvent;
 class QDialog;
@@ -155,6 +157,14 @@ private:
     bool follow(OwnerState state);
     // The newest shown box of this form comes in front and takes the focus.
     void focusNewestBox();
+    // Puts the form about to be shown in its layer: a box where its place in the order of boxes
+    // needs it; an owned window in the top-most layer where the top-most mini window covers it,
+    // so that it can stand in front of it.
+    void takeLayer();
+    [[nodiscard]] bool takesCoveredLayer() const;
+    // Once the window manager has framed the window just shown, and again when it frames it anew:
+    // kept inside the work area, and in front of the top-most mini window where that covers it.
+    void keepOnceFramed();
 
     OwnedKind m_kind = OwnedKind::Tool;
     // The form wants to be on screen (shown and not since hidden or unloaded by its own doing).
@@ -176,6 +186,8 @@ private:
     bool m_unloading = false;
     // The window type the form was made with, which it takes back when shown without owner.
     Qt::WindowType m_freeType;
+    // Made above all other windows (the alert pop-up, the system box): its layer is its own.
+    bool m_topMostByDesign = false;
 };
 
 namespace detail {
@@ -287,5 +299,25 @@ void centreOnOwner(QWidget* window);
 
 // Moves a window to the middle of its screen's work area.
 void centreOnScreen(QWidget* window);
+
+// Where a window whose frame is `frame` stands kept inside `available` as far as it fits, its
+// title bar reachable first: its new top-left corner (where it is when it lies inside already).
+[[nodiscard]] QPoint keptInside(const QRect& frame, const QRect& available);
+
+// The work area a window whose frame is `frame` keeps to: that of the screen holding the most of
+// it, or, when it lies on none (its monitor went), that of the nearest screen; empty without
+// screens.
+[[nodiscard]] QRect workAreaFor(const QRect& frame, const std::vector<ScreenArea>& screens);
+
+// Every shown window of the program stays inside the work area of a screen that exists: moved
+// back as far as it fits once the window manager has framed it (its title bar counts) and
+// whenever the screens change (a monitor that goes, a taskbar that grows). A minimised,
+// maximised or full-screen window is the window manager's to place; one that places itself is
+// left to its own rules (setPlacesItself). This moves one window now.
+void keepInWorkArea(QWidget* window);
+
+// A window with rules of its own for its place (the mini window, which docks behind the
+// desktop's edges and follows the screens by itself): keepInWorkArea leaves it alone.
+void setPlacesItself(QWidget* window);
 
 } // namespace platform

@@ -296,10 +296,15 @@ std::optional<bool> iconicOnDesktop(const QWidget* window) {
         // ICCCM: the first value is WithdrawnState (0), NormalState (1) or IconicState (3); a
         // window the window manager has not taken on has none. An iconic window is out of sight:
         // one the window manager has put on screen again but not yet marked normal is not iconic.
+        // Some window managers keep a minimised window mapped (and out of sight) and say so by
+        // marking it hidden.
         constexpr uint32_t kIconicState = 3;
         iconic = state->format == 32 && xcb_get_property_value_length(state) >= 4 &&
                  *static_cast<const uint32_t*>(xcb_get_property_value(state)) == kIconicState &&
-                 map->map_state != XCB_MAP_STATE_VIEWABLE;
+                 (map->map_state != XCB_MAP_STATE_VIEWABLE || [&] {
+                     const std::vector<xcb_atom_t> held = netWmState(c, id);
+                     return std::find(held.begin(), held.end(), atom(c, "_NET_WM_STATE_HIDDEN")) != held.end();
+                 }());
     }
     free(state);
     free(map);

@@ -39,8 +39,9 @@ void setStaysOnTop(QWidget* window, bool onTop);
 // again once the window manager has taken the window on.
 void announceTitle(QWidget* window);
 
-// Whether the window manager holds the top-level window iconic (its WM_STATE) and out of sight,
-// which is how the desktop minimises a window; empty where the platform is not X11 or the window
+// Whether the window manager holds the top-level window iconic (its WM_STATE) and out of sight
+// (unmapped, or mapped and marked hidden, as some window managers keep a minimised window), which
+// is how the desktop minimises a window; empty where the platform is not X11 or the window
 // has no native window. Qt's minimised state can say otherwise for a while: shown again after it
 // was minimised and withdrawn, a window may be reported minimised until the window manager has
 // taken it on again.

@@ -9,14 +9,16 @@ namespace {
 
 using Verdict = mini::MoveReports::Verdict;
 
-// One step of a road: the window asks for a move, is mapped, or hears a move back (with the
-// place it holds, whether a button is held, and the verdict expected).
+// One step of a road: the window asks for a move, is mapped, hears a move back (with the place it
+// holds, whether a button is held, the verdict expected, and whether the pointer lies on the
+// window where it was heard), or the pointer moves over it (a button held or not).
 struct Step {
-    enum Kind { Ask, Map, Hear } kind;
+    enum Kind { Ask, Map, Hear, Pointer } kind;
     QPoint at;
     QPoint place{};
     bool button = false;
     Verdict expected = Verdict::Nothing;
+    bool pointerOn = false;
 };
 
 const char* nameOf(Verdict v) {
@@ -100,6 +102,59 @@ TEST(MiniMoves, RoadsThroughMapsAndMoves) {
           {Step::Hear, kElsewhere, kPlace, false, Verdict::Restore},
           {Step::Ask, kTitled},
           {Step::Hear, kElsewhere, kTitled, false, Verdict::Restore}}},
+        // A window manager that reports a drag once, after the button is up: the pointer is left on
+        // the window where the user dropped it.
+        {"a drag reported after the button is up, once the window settled",
+         {{Step::Map, {}},
+          {Step::Hear, kPlace, kPlace, false, Verdict::Nothing},
+          {Step::Hear, kElsewhere, kPlace, false, Verdict::Adopt, true}}},
+        {"a drag reported after the button is up, the window's own request before it",
+         {{Step::Map, {}},
+          {Step::Ask, kPlace},
+          {Step::Hear, kPlace, kPlace, false, Verdict::Nothing},
+          {Step::Hear, kElsewhere, kPlace, false, Verdict::Adopt, true}}},
+        {"the pointer on the window as the window manager places it while mapping",
+         {{Step::Map, {}},
+          {Step::Hear, kTitled, kPlace, false, Verdict::Restore, true},
+          {Step::Ask, kPlace},
+          {Step::Hear, kPlace, kPlace, false, Verdict::Nothing}}},
+        {"the window manager puts the window back where it had it, the pointer on it",
+         {{Step::Map, {}},
+          {Step::Hear, kElsewhere, kPlace, false, Verdict::Restore},
+          {Step::Ask, kPlace},
+          {Step::Hear, kPlace, kPlace, false, Verdict::Nothing},
+          {Step::Hear, kElsewhere, kPlace, false, Verdict::Restore, true}}},
+        {"a move with no button and the pointer elsewhere, once settled, is the window manager's",
+         {{Step::Map, {}},
+          {Step::Hear, kPlace, kPlace, false, Verdict::Nothing},
+          {Step::Hear, kTitled, kPlace, false, Verdict::Restore}}},
+        {"dragged away and back to where it opened",
+         {{Step::Map, {}},
+          {Step::Ask, kPlace},
+          {Step::Hear, kPlace, kPlace, false, Verdict::Nothing},
+          {Step::Hear, kElsewhere, kPlace, false, Verdict::Adopt, true},
+          {Step::Hear, kPlace, kElsewhere, false, Verdict::Adopt, true}}},
+        // Mapped where the window manager leaves it, the window hears no move before the user's.
+        {"a drag reported after the button is up, the pointer having come over the window",
+         {{Step::Map, {}},
+          {Step::Pointer, {}, {}, false},
+          {Step::Hear, kElsewhere, kPlace, false, Verdict::Adopt, true}}},
+        {"a drag reported after the button is up, before the window settled",
+         {{Step::Map, {}}, {Step::Hear, kElsewhere, kPlace, false, Verdict::Restore, true}}},
+        {"the pointer over the window with a button held does not settle it",
+         {{Step::Map, {}},
+          {Step::Pointer, {}, {}, true},
+          {Step::Hear, kElsewhere, kPlace, false, Verdict::Restore, true}}},
+        {"a drag while the button is held, the pointer having come over the window",
+         {{Step::Map, {}},
+          {Step::Pointer, {}, {}, false},
+          {Step::Hear, kElsewhere, kPlace, true, Verdict::Adopt, true}}},
+        {"after a new map the window manager's placement is undone again",
+         {{Step::Map, {}},
+          {Step::Hear, kPlace, kPlace, false, Verdict::Nothing},
+          {Step::Hear, kElsewhere, kPlace, false, Verdict::Adopt, true},
+          {Step::Map, {}},
+          {Step::Hear, kTitled, kElsewhere, false, Verdict::Restore, true}}},
     };
     for (const Road& road : roads) {
         mini::MoveReports moves;
@@ -113,8 +168,11 @@ TEST(MiniMoves, RoadsThroughMapsAndMoves) {
             case Step::Map:
                 moves.mapped();
                 break;
+            case Step::Pointer:
+                moves.pointerOver(step.button);
+                break;
             case Step::Hear: {
-                const Verdict v = moves.reported(step.at, step.place, step.button);
+                const Verdict v = moves.reported(step.at, step.place, step.button, step.pointerOn);
                 EXPECT_EQ(v, step.expected) << road.name << ", step " << index << ": " << nameOf(v) << " instead of "
                                             << nameOf(step.expected);
                 break;

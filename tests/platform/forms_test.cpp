@@ -445,6 +445,36 @@ TEST(OwnedWindows, CentredOnTheOwnerAndKeptOnTheScreen) {
         EXPECT_EQ(centredOn(c.frame, c.owner, screen), c.expected) << c.name;
 }
 
+TEST(OwnedWindows, KeptInsideTheWorkAreaOfAScreenThatExists) {
+    // Two monitors side by side, the taskbar at the bottom of the first.
+    const std::vector<ScreenArea> two{{{0, 0, 1280, 800}, {0, 0, 1280, 770}},
+                                      {{1280, 0, 1280, 800}, {1280, 0, 1280, 800}}};
+    const std::vector<ScreenArea> first{two.front()};
+    const std::vector<ScreenArea> small{{{0, 0, 640, 480}, {0, 0, 640, 455}}};
+    struct Case {
+        const char* name;
+        std::vector<ScreenArea> screens;
+        QRect frame;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"inside the first: stays", two, {100, 100, 400, 300}, {100, 100}},
+        {"inside the second: stays", two, {1500, 100, 400, 300}, {1500, 100}},
+        {"over the taskbar: lifted above it", two, {100, 600, 400, 300}, {100, 470}},
+        {"mostly on the second, across the seam: stays there", two, {1200, 100, 400, 300}, {1280, 100}},
+        {"the second monitor gone: onto the first", first, {1500, 100, 400, 300}, {880, 100}},
+        {"the second monitor gone, low: onto the first's work area", first, {1700, 600, 560, 455}, {720, 315}},
+        {"far below every screen: onto the nearest", two, {300, 2000, 200, 100}, {300, 670}},
+        {"taller than a small screen: its title bar stays", small, {40, 10, 566, 470}, {40, 0}},
+        {"wider and taller than a small screen: its top-left corner shows", small, {-20, 30, 700, 500}, {0, 0}},
+        {"a dialog under a small screen's taskbar: lifted", small, {40, 20, 566, 453}, {40, 2}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keptInside(c.frame, workAreaFor(c.frame, c.screens)), c.expected) << c.name;
+    EXPECT_EQ(workAreaFor({0, 0, 10, 10}, {}), QRect()) << "no screens";
+    EXPECT_EQ(keptInside({5, 6, 10, 10}, QRect()), QPoint(5, 6)) << "no work area: left where it is";
+}
+
 TEST_F(Forms, AnOwnedFormOpensOnItsOwnerUnlessItPlacedItself) {
     auto* owner = new PlainForm;
     owner->setGeometry(100, 100, 600, 400);
