@@ -990,9 +990,10 @@ TEST_F(ReadoutScan, DollarYuanReadOutAtItsFourDecimalsAtEveryRow) {
                     const QString price = l->Caption.section(u':', 1).trimmed();
                     EXPECT_EQ(price.section(u'.', 1).size(), 4) << l->Caption.toStdString();
                 }
-                if (row == first + (last - first) / 3)
+                if (row == first + (last - first) / 3) {
                     EXPECT_TRUE(chart.frame().save(dir + QStringLiteral("/usdcny_readout_%1_%2.png")
                                                              .arg(QString::fromLatin1(names[r]), size.name)));
+                }
                 chart.chartMouseUp(1, 0, X, Y);
                 if (HasFailure()) return;
             }

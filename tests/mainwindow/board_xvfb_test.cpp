@@ -143,17 +143,26 @@ protected:
             return left;
         };
         MovesHeard heard(price);
-        for (const DragCase& c : makeCases(x0, window / 2)) {
-            SCOPED_TRACE(c.what);
-            const int before = board->x();
-            // The case's moves are written from x0; they start where this case presses.
+        // The case's moves are written from x0; they start where the case presses.
+        const auto movesFrom = [&](const DragCase& c, int left) {
             std::vector<int> xs = c.xs;
             for (int& x : xs)
-                x += pressAt(before) - x0;
+                x += pressAt(left) - x0;
+            return xs;
+        };
+        // Where the table has the board when each case starts: every move heard. A busy program
+        // hears fewer, so the board may stand a little elsewhere (a coalesced move that would pass
+        // the middle is refused whole); the table's figures are checked against the table's chain,
+        // the board against the moves it heard.
+        int planned = board->x();
+        for (const DragCase& c : makeCases(x0, window / 2)) {
+            SCOPED_TRACE(c.what);
+            planned = byTheRule(planned, movesFrom(c, planned));
             if (c.expected != -1) {
-                ASSERT_EQ(byTheRule(before, xs), c.expected)
-                    << "the case does not match the board's width " << boardWidth;
+                ASSERT_EQ(planned, c.expected) << "the case does not match the board's width " << boardWidth;
             }
+            const int before = board->x();
+            const std::vector<int> xs = movesFrom(c, before);
             heard.xs.clear();
             const QPoint at(pressAt(before), press.y());
             ASSERT_EQ(QApplication::widgetAt(at), price) << "the cell is not under the press";
