@@ -973,6 +973,8 @@ void execOwned(QDialog& dialog, quint64 asked) {
 namespace {
 
 void showBack(QWidget* window, Qt::WindowStates state) {
+    if (!(state & Qt::WindowMinimized))
+        forgetMinimisedMarks(window);
     window->setWindowState(state);
     window->show();
     window->raise();

@@ -585,6 +585,49 @@ QRect restoreGeometry(const QWidget* window) {
     return {};
 }
 
+void forgetMinimisedMarks(QWidget* window) {
+#ifdef BRELTO_HAVE_XCB
+    if (window == nullptr || window->isVisible())
+        return;
+    const std::optional<NativeWindow> native = nativeWindow(window);
+    if (!native)
+        return;
+    xcb_connection_t* c = native->c;
+    xcb_get_window_attributes_reply_t* map =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, native->id), nullptr);
+    const bool unmapped = map != nullptr && map->map_state == XCB_MAP_STATE_UNMAPPED;
+    free(map);
+    if (!unmapped)
+        return;
+    std::vector<xcb_atom_t> held = netWmState(c, native->id);
+    const auto kept = std::remove(held.begin(), held.end(), atom(c, "_NET_WM_STATE_HIDDEN"));
+    if (kept != held.end()) {
+        held.erase(kept, held.end());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, native->id, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                            static_cast<uint32_t>(held.size()), held.data());
+    }
+    // WM_HINTS: flags, input, initial state, then the icon's and the group's fields.
+    constexpr uint32_t kStateHint = 1U << 1;
+    constexpr uint32_t kNormalState = 1;
+    constexpr uint32_t kIconicState = 3;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, native->id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr);
+    if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) >= 12) {
+        const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        std::vector<uint32_t> hints(values, values + xcb_get_property_value_length(reply) / 4);
+        if ((hints[0] & kStateHint) != 0 && hints[2] == kIconicState) {
+            hints[2] = kNormalState;
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, native->id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                                static_cast<uint32_t>(hints.size()), hints.data());
+        }
+    }
+    free(reply);
+    xcb_flush(c);
+#else
+    (void)window;
+#endif
+}
+
 void mapAtRestoreGeometry(QWidget* window) { mapAtGeometry(window, restoreGeometry(window)); }
 
 void mapAtGeometry(QWidget* window, const QRect& restore) {

@@ -91,6 +91,13 @@ void mapAtRestoreGeometry(QWidget* window);
 // geometry; the watcher's is the window's last size on the desktop, not the one to come back in).
 void mapAtGeometry(QWidget* window, const QRect& geometry);
 
+// Takes off a withdrawn (hidden, unmapped) top-level window, before it is shown again not
+// minimised, the marks with which a window manager takes a window that maps for minimised (openbox
+// does): an initial state "iconic" in its WM_HINTS, which Qt writes when a window made minimised
+// first maps and never takes back, and a _NET_WM_STATE_HIDDEN a window manager left behind. Does
+// nothing to a window on screen, or where the platform is not X11.
+void forgetMinimisedMarks(QWidget* window);
+
 // The desktop's work area as its window manager states it for the current desktop (one
 // rectangle over all screens, in the desktop's pixels); empty where the platform is not X11 or
 // no window manager states one.

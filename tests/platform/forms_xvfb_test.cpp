@@ -4,6 +4,7 @@
 #include "platform/x11window.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTest>
 #include <QWindow>
 
@@ -46,6 +47,42 @@ TEST(FormsOnTheDesktop, ABoxMappedAgainAsItFirstMapsEndsInSight) {
         QTest::qWait(20);
     }
     EXPECT_EQ(lost, 0) << "boxes left unmapped though shown, of " << kRounds;
+}
+
+// Whether the window's WM_HINTS ask the window manager to take it on iconic when it maps.
+bool mapsIconic(const QWidget* window) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("WM_HINTS")});
+    if (!xprop.waitForFinished(10000)) {
+        ADD_FAILURE() << "xprop did not answer";
+        return true;
+    }
+    return QString::fromUtf8(xprop.readAllStandardOutput()).contains(QStringLiteral("Iconic"));
+}
+
+// A window first shown minimised, then withdrawn (into the tray) and brought back, maps as a
+// normal window: some window managers (openbox) take a window that maps with the marks of its
+// minimised start for minimised again, and it never comes back on screen.
+TEST(FormsOnTheDesktop, AWindowStartedMinimisedComesBackOnScreen) {
+    if (QGuiApplication::platformName() != u"xcb")
+        GTEST_SKIP() << "needs an X display with a window manager";
+    auto window = std::make_unique<Plain>();
+    window->setGeometry(100, 100, 500, 300);
+    window->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return iconicOnDesktop(window.get()) == std::optional<bool>(true); }, 10000));
+    window->hide();
+    QTest::qWait(500); // the window manager lets it go
+    bringBack(window.get(), Qt::WindowNoState);
+    EXPECT_FALSE(mapsIconic(window.get()));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return mappedOnDesktop(window.get()) == std::optional<bool>(true) &&
+                   iconicOnDesktop(window.get()) == std::optional<bool>(false);
+        },
+        10000))
+        << "the window did not come back on screen";
+    EXPECT_FALSE(window->isMinimized());
 }
 
 } // namespace

@@ -62,12 +62,17 @@ inline QStringList windowsOf(qint64 pid) {
         .split(u'\n', Qt::SkipEmptyParts);
 }
 
-// The shown windows of a process whose title matches the regular expression `title`.
+inline bool isIconic(const QString& window);
+
+// The windows in sight of a process whose title matches the regular expression `title`: mapped,
+// and not held iconic (mutter keeps a minimised window mapped).
 inline QStringList shownWindows(qint64 pid, const QString& title) {
-    return tool(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"), title})
-        .split(u'\n', Qt::SkipEmptyParts);
+    QStringList shown = tool(QStringLiteral("xdotool"),
+                             {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                              QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"), title})
+                            .split(u'\n', Qt::SkipEmptyParts);
+    shown.removeIf([](const QString& w) { return isIconic(w); });
+    return shown;
 }
 
 // The first shown window of the process with a matching title, other than `except`; empty when
