@@ -36,6 +36,8 @@ struct Runtime {
     // Counts the program's moves of the main window away and back: a step waiting to finish a
     // road back (maximiseOnceMapped) gives up once another move came after it.
     quint64 mainMoves = 0;
+    // Roads back still waiting for the window manager to map the main window (maximiseOnceMapped).
+    int mainComingBack = 0;
     std::function<void()> quit;
 };
 
@@ -1030,11 +1032,14 @@ void maximiseOnceMapped(Form* main) {
     poll->setInterval(30);
     const QDeadlineTimer deadline(20000);
     const quint64 move = runtime().mainMoves;
+    ++runtime().mainComingBack;
+    QObject::connect(poll, &QObject::destroyed, [] { --runtime().mainComingBack; });
     QObject::connect(poll, &QTimer::timeout, main, [main, poll, deadline, move] {
         const bool moved = main != runtime().main || runtime().mainMoves != move;
         const bool mapped = mappedOnDesktop(main).value_or(true) && !iconicOnDesktop(main).value_or(false);
         if (!moved && !mapped && !deadline.hasExpired())
             return;
+        poll->stop();
         poll->deleteLater();
         if (moved || !mapped || !runtime().mainRecord.onScreen() || !main->isVisible() || main->isMinimized())
             return;
@@ -1050,6 +1055,8 @@ void maximiseOnceMapped(Form* main) {
 }
 
 } // namespace
+
+bool mainComingBack() { return runtime().mainComingBack > 0; }
 
 bool bringMainBack(RoadBack road) {
     Form* main = runtime().main;

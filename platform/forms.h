@@ -255,6 +255,9 @@ bool sendMainAway(MainPlace where);
 // normal geometry, on its screen), in front and with the focus. A window on screen already only
 // comes in front; one not shown yet is shown; a closing one stays away (false).
 bool bringMainBack(RoadBack road);
+// Whether a road back is still under way: the window manager has not mapped the main window yet,
+// and the step that keeps a maximised window maximised once mapped has not run.
+[[nodiscard]] bool mainComingBack();
 
 // Tells the main window's record the shape the desktop reports of it (taken only while it is on
 // screen), and takes a restore from its taskbar entry (the desktop un-minimising it) for a road

@@ -179,6 +179,8 @@ protected:
                         EXPECT_TRUE(waitUntil([&] { return main.geometry().size() == normal.size(); }, kPatienceMs))
                             << "back at " << main.geometry().width() << "x" << main.geometry().height();
                     }
+                    // The road back is through before the user acts on the window again.
+                    EXPECT_TRUE(waitUntil([] { return !platform::mainComingBack(); }, kPatienceMs));
                     // The boss key's road back shows the Mini again; the others found it on screen.
                     EXPECT_TRUE(waitUntil([] { return Mini().isVisible(); }, kPatienceMs)) << "no Mini";
                     if (road == platform::RoadBack::TrayIcon && maximised && out == Out::TitleBarMinimise)
