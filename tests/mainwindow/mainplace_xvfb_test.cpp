@@ -108,8 +108,15 @@ protected:
                     SCOPED_TRACE(std::string(maximised ? "maximised" : "normal") + ", " + nameOf(out) + ", back by " +
                                  platform::roadName(road));
                     // The shape the user gave it, on the screen of the table.
-                    if (main.isMaximized() || main.isMinimized())
-                        main.showNormal();
+                    // The shape the user gave it: un-maximised by the window manager's button, as a
+                    // user does it, then moved and sized.
+                    if (platform::maximisedOnDesktop(&main).value_or(false)) {
+                        const QString id = QString::number(main.winId());
+                        desktop::toggleMaximisedByTheWindowManager(id, desktop::placement(id).client);
+                        ASSERT_TRUE(waitUntil([&] { return !platform::maximisedOnDesktop(&main).value_or(true); },
+                                              kPatienceMs))
+                            << "the window manager did not un-maximise it";
+                    }
                     main.setGeometry(normal);
                     // Settled as the user sees it: the desktop and the record both have it normal, and the
                     // desktop's watcher holds that as the size it comes back in.
@@ -197,9 +204,10 @@ protected:
 } // namespace
 
 // An open fault keeps these tables off the suite for now (run them with
-// --gtest_also_run_disabled_tests): a window brought back from the tray maximised is now and then
-// mapped normal (fluxbox), and the maximise once it is mapped that mends it can come after the
-// table's own un-maximise of the window just brought back.
+// --gtest_also_run_disabled_tests): under fluxbox they pass most runs, but now and then the window
+// back from the tray does not take the normal place the next row gives it; under the other window
+// managers the first rows' set-up (the window moved and sized by the program after an
+// un-maximise) does not take.
 TEST_F(MainPlaceTable, DISABLED_OneScreen) { runTable(false); }
 
 // Run by TwoMonitorsSideBySide on a desktop of two monitors.
