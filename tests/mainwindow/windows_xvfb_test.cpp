@@ -64,11 +64,15 @@ bool inFrontOf(const QString& a, const QString& b, const QStringList& order) {
     return order.indexOf(a) > order.indexOf(b);
 }
 
-// The window that has the keyboard focus, as the window manager tells it.
+// The window that has the keyboard focus, as the window manager tells it: the first value of the
+// root's _NET_ACTIVE_WINDOW, which some window managers (xfwm4) write with a second one after it.
 QString activeWindow() {
     const QString line = desktop::tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
     const qsizetype hash = line.indexOf(u'#');
-    return hash < 0 ? QString() : QString::number(line.mid(hash + 1).trimmed().toULongLong(nullptr, 16));
+    if (hash < 0)
+        return {};
+    const QString first = line.mid(hash + 1).section(u',', 0, 0).trimmed();
+    return QString::number(first.toULongLong(nullptr, 16));
 }
 
 // How much of `area` of the screen shows the colour `colour`, from 0 to 1.
