@@ -248,37 +248,15 @@ void standInFront(QWidget* window) {
     window->activateWindow();
 }
 
-// The newest shown box of `owner`; null when it has none.
-QWidget* newestBoxOf(const QWidget* owner) {
+// The newest box of `owner` comes in front and takes the focus.
+void focusNewestBoxOf(const QWidget* owner) {
     QWidget* newest = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != owner && isShownBox(w) && w->parentWidget() != nullptr && w->parentWidget()->window() == owner &&
             (newest == nullptr || askedAt(w) > askedAt(newest)))
             newest = w;
-    return newest;
-}
-
-// The newest box of `owner` comes in front and takes the focus.
-void focusNewestBoxOf(const QWidget* owner) {
-    if (QWidget* newest = newestBoxOf(owner))
+    if (newest != nullptr)
         standInFront(newest);
-}
-
-// Until when (the monotonic clock's ms) an owner made active hands the focus to its newest box.
-constexpr char kHandFocusUntil[] = "brelto_handFocusUntil";
-
-// Gives the newest box of `owner` the focus after the box that had it went. Some window managers
-// (xfwm4) pass the focus of a window that goes to its owner at a time later than the user's answer
-// that closed it, and the display server drops a focus request stamped with that answer's time:
-// the owner, made active by the window manager a moment later, hands the focus on, its time then
-// the window manager's own.
-void handFocusToNewestBox(QWidget* owner) {
-    QWidget* newest = newestBoxOf(owner);
-    if (newest == nullptr)
-        return;
-    constexpr qint64 kMomentMs = 3000;
-    owner->setProperty(kHandFocusUntil, QDeadlineTimer(kMomentMs).deadline());
-    standInFront(newest);
 }
 
 // Gives the newest box of `owner` the focus again once the windows just shown are on screen: a
@@ -363,13 +341,13 @@ bool Form::unloadForm(bool mayRefuse) {
     }
     // A box answered hands the focus to the next one, not to whatever the window manager picks.
     const bool hadFocus = isActiveWindow();
-    QPointer<QWidget> owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    QPointer<Form> owner = qobject_cast<Form*>(parentWidget() != nullptr ? parentWidget()->window() : nullptr);
     m_wanted = false;
     hide();
     forget(this);
     deleteLater();
     if (hadFocus && owner != nullptr)
-        handFocusToNewestBox(owner);
+        owner->focusNewestBox();
     return true;
 }
 
@@ -511,13 +489,6 @@ bool Form::event(QEvent* event) {
         for (Form* f : runtime().loaded)
             if (f->parentWidget() == this && std::exchange(f->m_focusWhenOwnerActive, false))
                 broughtBack = true;
-        // A box that had the focus went a moment ago, and the window manager gave the focus to
-        // its owner instead of the next box (see handFocusToNewestBox).
-        if (const QVariant until = property(kHandFocusUntil); until.isValid()) {
-            setProperty(kHandFocusUntil, QVariant());
-            if (QDeadlineTimer::current().deadline() < until.toLongLong())
-                broughtBack = true;
-        }
         // The owner took the focus after its boxes came back with it: theirs, as had they come
         // after it.
         if (broughtBack)
