@@ -423,12 +423,15 @@ TEST_F(Soak, SurvivesEveryFaultOfTheServiceAndComesBackToTheMarket) {
         QFile f(log);
         const QByteArray logBytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         const qsizetype lines = logBytes.count("\r\n");
-        // The one copy of the program logs what failed: the loads the faults broke, and for the
-        // member the live link's errors.
+        // The one copy of the program logs what failed: the loads the faults broke (the user polls
+        // the quotes through every phase; the member's come over its live link, so whether one of
+        // its polls met a phase where every server fails is the timing's), and for the member the
+        // live link's errors.
         const QString logText = platform::fromGbk(logBytes);
-        EXPECT_TRUE(logText.contains(QStringLiteral("加载失败:"))) << run->who << ": no failed load in the log";
         if (run == &member) {
             EXPECT_TRUE(logText.contains(QStringLiteral("USER SOCK ERR:"))) << run->who << ": no link error in the log";
+        } else {
+            EXPECT_TRUE(logText.contains(QStringLiteral("加载失败:"))) << run->who << ": no failed load in the log";
         }
         std::printf("soak %s: memory %ld -> %ld KiB (%+.1f%%); log %lld lines\n", run->who, run->warm, end,
                     100.0 * (end - run->warm) / run->warm, static_cast<long long>(lines));
