@@ -8,21 +8,6 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wm.sh"
 size=$1
 shift
-work=$(mktemp -d)
-unset XAUTHORITY
-start_display "$work/display" "$size" -noreset
-server=$display_pid
-finish() {
-    [ -n "${wm_pid:-}" ] && stop_wm "$wm_pid" "$wm_home"
-    kill "$server" 2>/dev/null
-    wait "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap finish EXIT
-if [ -z "$display_number" ]; then
-    echo "onescreen.sh: the virtual display did not start" >&2
-    exit 1
-fi
-export DISPLAY=":$display_number"
+start_own_display onescreen.sh "$size"
 start_wm
 "$@"

@@ -7,23 +7,7 @@
 set -u
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wm.sh"
-work=$(mktemp -d)
-unset XAUTHORITY
-# -noreset: a server left without clients for a moment would reset and forget the monitors.
-start_display "$work/display" 2560x800 -noreset
-server=$display_pid
-finish() {
-    [ -n "${wm_pid:-}" ] && stop_wm "$wm_pid" "$wm_home"
-    kill "$server" 2>/dev/null
-    wait "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap finish EXIT
-if [ -z "$display_number" ]; then
-    echo "twomonitors.sh: the virtual display did not start" >&2
-    exit 1
-fi
-export DISPLAY=":$display_number"
+start_own_display twomonitors.sh 2560x800
 # The first monitor takes the screen's output, so that no monitor covers the whole.
 xrandr --setmonitor '*first' 1280/338x800/211+0+0 screen >/dev/null
 xrandr --setmonitor second 1280/338x800/211+1280+0 none

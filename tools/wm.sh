@@ -159,3 +159,27 @@ stop_wm() {
     for other in "${others[@]}"; do kill -KILL "$other" 2>/dev/null; done
     rm -rf "$home"
 }
+
+# For a script that runs one command on a desktop of its own: starts a virtual display of SIZE
+# (kept from resetting, which would forget its monitors) and points DISPLAY at it; the display, the
+# window manager the script starts on it and a work folder ($desktop_work) end with the script.
+# Exits the script, naming it, when the display does not start.
+#   start_own_display SCRIPT-NAME SIZE
+start_own_display() {
+    desktop_work=$(mktemp -d)
+    unset XAUTHORITY
+    start_display "$desktop_work/display" "$2" -noreset
+    desktop_server=$display_pid
+    trap finish_own_display EXIT
+    if [ -z "$display_number" ]; then
+        echo "$1: the virtual display did not start" >&2
+        exit 1
+    fi
+    export DISPLAY=":$display_number"
+}
+finish_own_display() {
+    [ -n "${wm_pid:-}" ] && stop_wm "$wm_pid" "$wm_home"
+    kill "$desktop_server" 2>/dev/null
+    wait "$desktop_server" 2>/dev/null
+    rm -rf "$desktop_work"
+}

@@ -173,18 +173,10 @@ std::string text(const QRect& r) {
            std::to_string(r.height());
 }
 
-class DesktopChanges : public MainOnDisplay {
+class DesktopChanges : public MainOnTheDesktop {
 protected:
-    DesktopChanges() : MainOnDisplay(QStringLiteral("DESKTOPCHANGES")) {}
+    DesktopChanges() : MainOnTheDesktop(QStringLiteral("DESKTOPCHANGES")) {}
 
-    void SetUp() override {
-        MainOnDisplay::SetUp();
-        if (IsSkipped())
-            return;
-        if (QGuiApplication::platformName() != u"xcb")
-            GTEST_SKIP() << "needs an X display with a window manager";
-        ClientId = makeClientId();
-    }
     void TearDown() override {
         if (platform::isLoaded<MainSet>())
             mainSet().unload();

@@ -110,6 +110,22 @@ private:
     QString m_topic;
 };
 
+// The program's windows in this process on a desktop with a window manager (an X display),
+// logging in afresh: skipped elsewhere.
+class MainOnTheDesktop : public MainOnDisplay {
+protected:
+    using MainOnDisplay::MainOnDisplay;
+
+    void SetUp() override {
+        MainOnDisplay::SetUp();
+        if (IsSkipped())
+            return;
+        if (QGuiApplication::platformName() != u"xcb")
+            GTEST_SKIP() << "needs an X display with a window manager";
+        ClientId = makeClientId();
+    }
+};
+
 #ifdef BRELTO_SOURCE_DIR
 // Runs the disabled test `name` of this executable again on a desktop of two monitors side by
 // side (tools/twomonitors.sh), where it finds BRELTO_TWO_MONITORS set; the child finds its display

@@ -31,17 +31,14 @@ enum class Out { TitleBarMinimise, BossKey };
 
 const char* nameOf(Out out) { return out == Out::TitleBarMinimise ? "minimised into the tray" : "the boss key"; }
 
-class MainPlaceTable : public MainOnDisplay {
+class MainPlaceTable : public MainOnTheDesktop {
 protected:
-    MainPlaceTable() : MainOnDisplay(QStringLiteral("MAINPLACE")) {}
+    MainPlaceTable() : MainOnTheDesktop(QStringLiteral("MAINPLACE")) {}
 
     void SetUp() override {
-        MainOnDisplay::SetUp();
+        MainOnTheDesktop::SetUp();
         if (IsSkipped())
             return;
-        if (QGuiApplication::platformName() != u"xcb")
-            GTEST_SKIP() << "needs an X display with a window manager";
-        ClientId = makeClientId();
         // A user who shows the Mini and minimises into the tray.
         write(QStringLiteral("set.ini"),
               QStringLiteral("[Main Set]\r\nsetup=1\r\nma=%1\r\nmini=1\r\nminnohide=0\r\n").arg(ClientId).toLatin1());

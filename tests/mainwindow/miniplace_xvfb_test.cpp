@@ -103,17 +103,14 @@ int workAreaBottom() {
     return bottom;
 }
 
-class MiniPlaceTable : public MainOnDisplay {
+class MiniPlaceTable : public MainOnTheDesktop {
 protected:
-    MiniPlaceTable() : MainOnDisplay(QStringLiteral("MINIPLACE")) {}
+    MiniPlaceTable() : MainOnTheDesktop(QStringLiteral("MINIPLACE")) {}
 
     void SetUp() override {
-        MainOnDisplay::SetUp();
+        MainOnTheDesktop::SetUp();
         if (IsSkipped())
             return;
-        if (QGuiApplication::platformName() != u"xcb")
-            GTEST_SKIP() << "needs an X display with a window manager";
-        ClientId = makeClientId();
         // A user who shows the Mini, with docking on, and no remembered place yet.
         write(QStringLiteral("set.ini"),
               QStringLiteral("[Main Set]\r\nsetup=1\r\nma=%1\r\nmini=1\r\nNoAutohide=0\r\n").arg(ClientId).toLatin1());
